@@ -423,6 +423,7 @@ void PannelloPratica::collegaSalvataggio() {
         emit PraticaSalvata(e.IDPratica);
     });
     connect(b, &rekalon::Rekalon8_ML::AfterUpdate, this, [this] {
+        fraDocumentiPratica->ConfermaArrivi();
         const QString nome = std::exchange(m_cartellaAssegnata, QString());
         if (!nome.isEmpty()) {
             if (SpostaDocumentiPratica(m_conn, IDPraticaCorrente(), m_staging, m_dossiers, nome)) {
@@ -448,6 +449,9 @@ void PannelloPratica::collegaSalvataggio() {
             // a moved file that could not go back stays, offered again.
             if (RestituisciSpostamenti(m_staging).isEmpty())
                 removeForGood(m_staging);
+        } else {
+            dialogs::ParentWindowScope scope(this);
+            fraDocumentiPratica->AnnullaArrivi();
         }
         m_segnalazioni.Svuota();
         m_notaNascosta.clear();
@@ -503,6 +507,7 @@ void PannelloPratica::collegaDocumenti() {
     // The root m_dossiers was made from ("" when none was set).
     o.radiceDocumenti = [this] { return m_dossiers.chopped(kCartellaDossiers.size() + 1); };
     o.radiceTemporanea = [this] { return m_temp; };
+    o.sessione = [this] { return radiceStaging(); };
     o.identificativo = [this] { return casella(CasellaIDPratica)->text().trimmed(); };
     fraDocumentiPratica->setOspite(std::move(o));
     auto *b = m_bar;
@@ -587,16 +592,20 @@ void PannelloPratica::mostraDocumenti(bool modifica) {
     fraDocumentiPratica->TornaAllaRadice();
 }
 
-void PannelloPratica::preparaStaging(const QString &numero, bool nuova) {
-    m_staging.clear();
-    m_stagingNuova = nuova;
+QString PannelloPratica::radiceStaging() {
     // The program's own staging folder, made once something asks for it:
     // it outlives a crash, so a file moved in then goes back at the next start.
     if (m_temp.isEmpty())
         m_temp = StagingFolder(DefaultStagingRoot());
     if (m_temp.isEmpty())
         m_temp = TempDirectory();
-    if (m_temp.isEmpty() || !ChiaveCartellaValida(numero))
+    return m_temp;
+}
+
+void PannelloPratica::preparaStaging(const QString &numero, bool nuova) {
+    m_staging.clear();
+    m_stagingNuova = nuova;
+    if (radiceStaging().isEmpty() || !ChiaveCartellaValida(numero))
         return;
     m_staging = m_temp + QLatin1Char('/') + kCartellaDossiers + QLatin1Char('/') + numero;
     // Files moved in that could not go back stay, offered again.

@@ -131,6 +131,8 @@ private:
     void modoModifica(bool nuova);
     void mostraEtichette(bool consultazione);
     bool convalida();
+    // The program's own staging folder (a private temporary one when none can be made).
+    QString radiceStaging();
     void preparaStaging(const QString &numero, bool nuova);
     void collegaDocumenti();
     void mostraDocumenti(bool modifica);

@@ -506,25 +506,24 @@ void PannelloDocumenti::cmdAggiungi_Click() {
     // The fingerprint is of the file as chosen, before a move takes it away.
     const QString impronta = chiedi(m_ospite.registrazioneImpronta) ? FingerPrintFile(sorgente) : QString();
     QString errore;
+    QString nonAccantonato;
     bool rifiutato = false;
     const bool ok = CopiaVoceInCartella(
         sorgente, dest, sposta,
-        [&](const QString &) {
+        [&](const QString &d) {
             rifiutato = dlg::MsgBox(testo("0564", sposta ? "FY05" : "0565"), dlg::YesNo | dlg::Exclamation,
                                     titolo) != dlg::Yes;
-            return !rifiutato;
+            return !rifiutato && (!sposta || PrimaDiSostituire(d, &nonAccantonato));
         },
-        &errore);
+        &errore, ArrivoNelRecord(*this, sorgente));
     if (rifiutato)
         return;
-    if (!ok) {
+    if (!ok || !nonAccantonato.isEmpty()) {
         // Nothing was added: no fingerprint, no log line, the source stays.
-        dlg::MsgBox(QStringLiteral("cmdAggiungi_Click \rErr = ") + errore, dlg::Critical,
-                    LeggiStringaLingua(QStringLiteral("0024")));
+        dlg::MsgBox(QStringLiteral("cmdAggiungi_Click \rErr = ") + (ok ? nonAccantonato : errore),
+                    dlg::Critical, LeggiStringaLingua(QStringLiteral("0024")));
         return;
     }
-    if (sposta)
-        FileArrivato(sorgente, dest + QLatin1Char('/') + nome);
     if (!impronta.isEmpty() && m_ospite.impronta && m_ospite.impronta().trimmed().isEmpty()) {
         m_ospite.impostaImpronta(impronta);
         if (!chiedi(m_ospite.nuovo) && m_ospite.memorizzaImpronta)
@@ -544,6 +543,39 @@ void PannelloDocumenti::FileArrivato(const QString &sorgente, const QString &des
         RicordaSpostamento(CartellaRadice(), sorgente, destinazione);
 }
 
+bool PannelloDocumenti::RicordaArrivo(const QString &sorgente, const QString &destinazione) {
+    return !chiedi(m_ospite.inPreparazione) || RicordaSpostamento(CartellaRadice(), sorgente, destinazione);
+}
+
+void PannelloDocumenti::ArrivoMancato(const QString &destinazione) {
+    if (chiedi(m_ospite.inPreparazione))
+        SpostamentoEliminato(CartellaRadice(), destinazione);
+}
+
+bool PannelloDocumenti::PrimaDiSostituire(const QString &path, QString *errore) {
+    // A staged folder puts a moved-in file back first (CopiaVoceInCartella).
+    if (chiedi(m_ospite.inPreparazione))
+        return true;
+    return AccantonaSostituito(CartellaAccantonati(), path, errore);
+}
+
+QString PannelloDocumenti::CartellaAccantonati() const {
+    const QString sessione = m_ospite.sessione ? m_ospite.sessione() : QString();
+    const QString chiave = m_ospite.chiave ? m_ospite.chiave().trimmed() : QString();
+    if (chiedi(m_ospite.inPreparazione) || sessione.isEmpty() || !ChiaveCartellaValida(chiave))
+        return {};
+    QString c = sessione + QStringLiteral("/sostituiti/");
+    if (!m_config.sottoCartella.isEmpty())
+        c += m_config.sottoCartella + QLatin1Char('/');
+    return c + chiave;
+}
+
+void PannelloDocumenti::ConfermaArrivi() {
+    const QString accantonati = CartellaAccantonati();
+    if (!accantonati.isEmpty())
+        ScartaAccantonati(accantonati);
+}
+
 void MostraFileRimessi(const QString &testo, const QList<FileRimesso> &file) {
     QStringList righe;
     for (const FileRimesso &r : file) {
@@ -559,8 +591,20 @@ void MostraFileRimessi(const QString &testo, const QList<FileRimesso> &file) {
 }
 
 void PannelloDocumenti::AnnullaArrivi(bool recordNuovo) {
-    if (!chiedi(m_ospite.inPreparazione))
+    if (!chiedi(m_ospite.inPreparazione)) {
+        // What a move replaced in the record's own folder comes back beside
+        // the file that took its place.
+        const QString accantonati = CartellaAccantonati();
+        if (accantonati.isEmpty() || !SpostamentiRicordati(accantonati))
+            return;
+        QList<FileRimesso> altrove;
+        for (const FileRimesso &r : RimettiAccantonati(accantonati))
+            if (r.ora.isEmpty() || r.ora != r.sorgente)
+                altrove << r;
+        if (!altrove.isEmpty())
+            MostraFileRimessi(LeggiStringaLingua(QStringLiteral("FY07")), altrove);
         return;
+    }
     if (recordNuovo) {
         QList<FileRimesso> altrove;
         for (const FileRimesso &r : RimettiSpostamenti(CartellaRadice()))

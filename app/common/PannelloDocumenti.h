@@ -49,6 +49,9 @@ public:
         // The roots the record's folder lies under; the program's by default.
         std::function<QString()> radiceDocumenti;
         std::function<QString()> radiceTemporanea;
+        // The program's own staging folder: what a move replaces in a record
+        // that has its folder waits there until the save or the cancel.
+        std::function<QString()> sessione;
         std::function<bool()> inviaEmail; // sends the selected files with the record's own contact
         // Opens the scanning window over the folder given; none: no scan command.
         std::function<void(const QString &cartella)> scansione;
@@ -115,6 +118,9 @@ public:
     QMap<QString, QString> ValoriSegnalibri() const override;
     void MostraOccupato(bool occupato) override;
     void FileArrivato(const QString &sorgente, const QString &destinazione) override;
+    bool RicordaArrivo(const QString &sorgente, const QString &destinazione) override;
+    void ArrivoMancato(const QString &destinazione) override;
+    bool PrimaDiSostituire(const QString &path, QString *errore) override;
 
     // A record staged in a folder of its own is cancelled: the files moved in
     // go back where they came from; a box names those that stay (offered
@@ -122,6 +128,11 @@ public:
     // nothing of it stays for the next new record of its key, and the box
     // names each file not back under its own name.
     void AnnullaArrivi(bool recordNuovo = false);
+    // The record was saved: what its moves replaced goes to the trash.
+    void ConfermaArrivi();
+    // Where what a move replaced in the record's own folder waits ("" when
+    // the record is staged or there is no staging folder).
+    QString CartellaAccantonati() const;
 
 signals:
     void ElencoCambiato();

@@ -125,7 +125,7 @@ void frmDettagliNotifica::cmdDataAvviso_Click() {
 
 // An empty or unreadable box clears the reminder.
 // One another computer set meanwhile is named in one box and stays.
-void frmDettagliNotifica::ScriviAvviso() {
+bool frmDettagliNotifica::ScriviAvviso() {
     const QString testo = txtDataAvviso->text();
     QDateTime ora;
     switch (
@@ -147,23 +147,26 @@ void frmDettagliNotifica::ScriviAvviso() {
         // Now seen: a change made after this box is his over it.
         m_avvisoMostrato = memorizzato;
         m_avvisoRifiutato = testo;
-        break;
+        return false;
     }
     case EsitoAvviso::NonScritto:
         break;
     }
+    return true;
 }
 
 // Closing writes the reminder only when this user changed it: one another
 // computer set meanwhile stays.
-void frmDettagliNotifica::ScriviAvvisoSeCambiato() {
+bool frmDettagliNotifica::ScriviAvvisoSeCambiato() {
     const QString testo = txtDataAvviso->text();
-    if (testo != m_avvisoMostrato && testo != m_avvisoRifiutato)
-        ScriviAvviso();
+    return testo == m_avvisoMostrato || testo == m_avvisoRifiutato || ScriviAvviso();
 }
 
+// A refused reminder keeps the dialog open with the text typed, beside the
+// box that names the stored one.
 void frmDettagliNotifica::cmdLetto_Click() {
-    ScriviAvvisoSeCambiato();
+    if (!ScriviAvvisoSeCambiato())
+        return;
     if (m_tipo == TipoNotifica::Protocollo)
         SegnaProtocolloComeLetto(m_conn, m_id);
     else
@@ -180,8 +183,8 @@ void frmDettagliNotifica::cmdDaLeggere_Click() {
 }
 
 void frmDettagliNotifica::cmdOK_Click() {
-    ScriviAvvisoSeCambiato();
-    accept();
+    if (ScriviAvvisoSeCambiato())
+        accept();
 }
 
 void frmDettagliNotifica::cmdVai_Click() {

@@ -44,8 +44,9 @@ public:
     void cmdVai_Click();
     void cmdDataAvviso_Click();
     void SpostaAvviso(int secondi);
-    void ScriviAvviso();
-    void ScriviAvvisoSeCambiato();
+    // False when another computer's reminder refused it (named in a box).
+    bool ScriviAvviso();
+    bool ScriviAvvisoSeCambiato();
     // Opened over the record it speaks of: no jump.
     void NascondiVai();
 

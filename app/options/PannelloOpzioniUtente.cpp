@@ -286,16 +286,16 @@ void PannelloOpzioniUtente::Scrivi(const QString &colonna, const QVariant &valor
     ScriviOpzioneUtente(m_conn, m_idUtente, colonna, valore);
 }
 
-void PannelloOpzioniUtente::ScriviSeCambiato(const QString &colonna, const QString &testo, QWidget *box) {
+bool PannelloOpzioniUtente::ScriviSeCambiato(const QString &colonna, const QString &testo, QWidget *box) {
     if (m_caricamento || m_idUtente == 0)
-        return;
+        return true;
     // Named as the clerk hears the box (a combo box by its label).
     QString didascalia = box->accessibleName();
     for (const QLabel *l : findChildren<QLabel *>())
         if (didascalia.isEmpty() && l->buddy() == box)
             didascalia = l->text();
-    m_mostrati.scrivi(m_conn, QStringLiteral("Utenti"), QStringLiteral("IDUtente = ?"), {m_idUtente}, colonna,
-                      testo, testo, didascalia, window());
+    return m_mostrati.scrivi(m_conn, QStringLiteral("Utenti"), QStringLiteral("IDUtente = ?"), {m_idUtente},
+                             colonna, testo, testo, didascalia, window());
 }
 
 void PannelloOpzioniUtente::chkFlag_Click(QCheckBox *box, const QString &colonna) {
@@ -356,13 +356,16 @@ bool PannelloOpzioniUtente::eventFilter(QObject *o, QEvent *e) {
     return QWidget::eventFilter(o, e);
 }
 
-void PannelloOpzioniUtente::MemorizzaAllaChiusura() {
+bool PannelloOpzioniUtente::MemorizzaAllaChiusura() {
+    bool scritti = true;
     // A label printer not installed here stays stored for the user's other
     // computers.
     if (cmbStampanti->currentIndex() >= 0)
-        ScriviSeCambiato(QStringLiteral("StampanteEtichette"), cmbStampanti->currentText(), cmbStampanti);
-    ScriviSeCambiato(QStringLiteral("MargineSinistroEtichetta"), txtMargineEtichettaSinistro->text(),
-                     txtMargineEtichettaSinistro);
-    ScriviSeCambiato(QStringLiteral("MargineSuperioreEtichetta"), txtMargineEtichettaSuperiore->text(),
-                     txtMargineEtichettaSuperiore);
+        scritti &=
+            ScriviSeCambiato(QStringLiteral("StampanteEtichette"), cmbStampanti->currentText(), cmbStampanti);
+    scritti &= ScriviSeCambiato(QStringLiteral("MargineSinistroEtichetta"),
+                                txtMargineEtichettaSinistro->text(), txtMargineEtichettaSinistro);
+    scritti &= ScriviSeCambiato(QStringLiteral("MargineSuperioreEtichetta"),
+                                txtMargineEtichettaSuperiore->text(), txtMargineEtichettaSuperiore);
+    return scritti;
 }

@@ -47,8 +47,9 @@ public:
     // Fills the controls from the user's row (CaricaImpostazioniUtente);
     // false (after the error box) when the row cannot be read.
     bool CaricaImpostazioniUtente(int IDUtente);
-    // The closing writes: the label printer and the two margins.
-    void MemorizzaAllaChiusura();
+    // The closing writes: the label printer and the two margins. False when
+    // another program's value refused one (the dialog stays open).
+    bool MemorizzaAllaChiusura();
     int ModoInvio() const;
     // The panel's controls in reading order, for the Tab order of its dialog.
     QList<QWidget *> OrdineDiLettura() const;
@@ -83,8 +84,9 @@ private:
     void optInvioEmail_Click(int indice);
     void optAssociazioneFile_Click(int indice);
     void Scrivi(const QString &colonna, const QVariant &valore);
-    // Writes a text only when it differs from what was shown (or last written).
-    void ScriviSeCambiato(const QString &colonna, const QString &testo, QWidget *box);
+    // Writes a text only when it differs from what was shown (or last
+    // written); false when another program's value refused it.
+    bool ScriviSeCambiato(const QString &colonna, const QString &testo, QWidget *box);
 
     vlt::db::Connection &m_conn;
     OpzioniUtenteCorrente &m_opzioni;

@@ -13,14 +13,14 @@ void TestiMostrati::mostra(const QString &colonna, const QString &testo) {
     m_rifiutati.remove(colonna);
 }
 
-void TestiMostrati::scrivi(vlt::db::Connection &conn, const QString &tabella, const QString &dove,
+bool TestiMostrati::scrivi(vlt::db::Connection &conn, const QString &tabella, const QString &dove,
                            const QVariantList &parametri, const QString &colonna, const QString &testo,
                            const QVariant &valore, const QString &didascalia, QWidget *finestra) {
     const QString mostrato = m_mostrati.value(colonna);
     if (mostrato == testo)
-        return;
+        return true;
     if (const auto r = m_rifiutati.constFind(colonna); r != m_rifiutati.constEnd() && *r == testo)
-        return;
+        return true;
     vlt::dialogs::ParentWindowScope scope(finestra);
     QString ora;
     switch (AggiornaCampoMostrato(conn, tabella, colonna, dove, parametri, mostrato, valore, &ora)) {
@@ -38,8 +38,9 @@ void TestiMostrati::scrivi(vlt::db::Connection &conn, const QString &tabella, co
         // change over it.
         m_mostrati.insert(colonna, ora);
         m_rifiutati.insert(colonna, testo);
-        break;
+        return false;
     case EsitoTestoMostrato::NonScritto:
         break;
     }
+    return true;
 }

@@ -21,7 +21,8 @@ public:
     // The user typed in the column's box again.
     void riscritto(const QString &colonna) { m_rifiutati.remove(colonna); }
     // Writes valore (as testo reads) to the column of the row where says.
-    void scrivi(vlt::db::Connection &conn, const QString &tabella, const QString &dove,
+    // False when another program's value refused it (named in the box).
+    bool scrivi(vlt::db::Connection &conn, const QString &tabella, const QString &dove,
                 const QVariantList &parametri, const QString &colonna, const QString &testo,
                 const QVariant &valore, const QString &didascalia, QWidget *finestra);
 

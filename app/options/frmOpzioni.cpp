@@ -230,22 +230,36 @@ bool frmOpzioni::eventFilter(QObject *o, QEvent *e) {
             scriviSeCambiato(QStringLiteral("PortaSMTP"), txtPorta);
         else if (o == txtUsername)
             scriviSeCambiato(QStringLiteral("UserNameSMTP"), txtUsername);
-        else if (o == txtPassword && !txtPassword->text().isEmpty()) {
-            ScriviPasswordSMTP(m_conn, txtPassword->text().trimmed());
-            txtPassword->clear();
-            MostraSegnaposto(txtPassword, LeggiStringaLingua("OU02"));
-        }
+        else if (o == txtPassword)
+            scriviPassword();
     }
     return QDialog::eventFilter(o, e);
 }
 
+void frmOpzioni::scriviPassword() {
+    if (txtPassword->text().isEmpty())
+        return;
+    ScriviPasswordSMTP(m_conn, txtPassword->text().trimmed());
+    txtPassword->clear();
+    MostraSegnaposto(txtPassword, LeggiStringaLingua("OU02"));
+}
+
 void frmOpzioni::done(int r) {
     if (!m_chiuso) {
-        m_chiuso = true;
+        // Every box is written however the dialog closes (Escape, or a
+        // button pressed without the focus leaving a box); one another
+        // program changed meanwhile keeps the dialog open with the text
+        // typed, named in its box.
         dialogs::ParentWindowScope finestra(this);
-        scriviSeCambiato(QStringLiteral("SMTP"), txtSMTP);
-        salvaAlboPretorio();
-        pannello->MemorizzaAllaChiusura();
+        bool scritti = scriviSeCambiato(QStringLiteral("SMTP"), txtSMTP);
+        scritti &= scriviSeCambiato(QStringLiteral("PortaSMTP"), txtPorta);
+        scritti &= scriviSeCambiato(QStringLiteral("UserNameSMTP"), txtUsername);
+        scriviPassword();
+        scritti &= salvaAlboPretorio();
+        scritti &= pannello->MemorizzaAllaChiusura();
+        if (!scritti)
+            return;
+        m_chiuso = true;
     }
     QDialog::done(r);
 }
@@ -285,9 +299,10 @@ frmOpzioniUtente::frmOpzioniUtente(db::Connection &conn, OpzioniUtenteCorrente &
 
 void frmOpzioniUtente::done(int r) {
     if (!m_chiuso) {
-        m_chiuso = true;
         // The server is shown, never changed here: nothing of it is stored.
-        pannello->MemorizzaAllaChiusura();
+        if (!pannello->MemorizzaAllaChiusura())
+            return;
+        m_chiuso = true;
     }
     QDialog::done(r);
 }
@@ -323,23 +338,24 @@ QGroupBox *frmOpzioni::riquadroAlboPretorio() {
     return g;
 }
 
-void frmOpzioni::scriviSeCambiato(const QString &colonna, QLineEdit *box) {
+bool frmOpzioni::scriviSeCambiato(const QString &colonna, QLineEdit *box) {
     // Named as the clerk reads the box.
     QString didascalia = box->accessibleName();
     if (didascalia.isEmpty())
         if (auto *f = qobject_cast<QFormLayout *>(box->parentWidget()->layout()))
             if (auto *l = qobject_cast<QLabel *>(f->labelForField(box)))
                 didascalia = l->text();
-    m_mostrati.scrivi(m_conn, QStringLiteral("Opzioni"), QStringLiteral("1 = 1"), {}, colonna, box->text(),
-                      VuotoANull(box->text().trimmed()), didascalia, this);
+    return m_mostrati.scrivi(m_conn, QStringLiteral("Opzioni"), QStringLiteral("1 = 1"), {}, colonna,
+                             box->text(), VuotoANull(box->text().trimmed()), didascalia, this);
 }
 
-void frmOpzioni::salvaAlboPretorio() {
+bool frmOpzioni::salvaAlboPretorio() {
     dialogs::ParentWindowScope finestra(this);
-    scriviSeCambiato(QStringLiteral("URLAdminAlboPretorio"), txtURLAdminAlboPretorio);
+    const bool scritto = scriviSeCambiato(QStringLiteral("URLAdminAlboPretorio"), txtURLAdminAlboPretorio);
     if (txtCodiceEnteAlboPretorio->text().trimmed().isEmpty())
-        return;
+        return scritto;
     ScriviTestoOpzione(m_conn, QStringLiteral("CodiceEnteAlboPretorio"), txtCodiceEnteAlboPretorio->text());
     txtCodiceEnteAlboPretorio->clear();
     txtCodiceEnteAlboPretorio->setPlaceholderText(LeggiStringaLingua("AB11"));
+    return scritto;
 }

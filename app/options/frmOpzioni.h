@@ -3,7 +3,8 @@
 // GestioneOpzioniUtility, edits the installation-wide options (the one
 // Opzioni row) beside the user's own; frmOpzioniUtente edits only the
 // user's own and shows the SMTP server read-only. Neither has OK or Cancel:
-// every control stores its value the moment it changes.
+// every control stores its value the moment it changes or is left, and every
+// box again however the dialog closes.
 
 #include "core/options/OpzioniInstallazione.h"
 #include <QHash>
@@ -58,9 +59,11 @@ private:
     void chkFlag_Click(const QString &colonna);
     void AbilitaSMTP(int modo);
     QGroupBox *riquadroAlboPretorio();
-    void salvaAlboPretorio();
-    // Writes an option's text only when it differs from what was shown.
-    void scriviSeCambiato(const QString &colonna, QLineEdit *box);
+    bool salvaAlboPretorio();
+    // Writes an option's text only when it differs from what was shown;
+    // false when another program's value refused it.
+    bool scriviSeCambiato(const QString &colonna, QLineEdit *box);
+    void scriviPassword();
     TestiMostrati m_mostrati;
 
     vlt::db::Connection &m_conn;

@@ -99,21 +99,42 @@ void IncollaFile(DocumentiRecord &r) {
             return dialogs::MsgBox(t, dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0539")) ==
                    dialogs::Yes;
         };
+        QStringList portati; // what this paste put in the folder
         for (const QByteArray &byte : std::as_const(files)) {
             QString path = decodeFileName(byte);
             while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
                 path.chop(1);
-            const QString nome = path.section(QLatin1Char('/'), -1);
-            const QString destinazione = inCartella(cartella, nome);
+            QString nome = path.section(QLatin1Char('/'), -1);
             // Already there: nothing to do.
-            if (destinazione == path)
+            if (inCartella(cartella, nome) == path)
                 continue;
+            // Two items of one name from two folders: the second never
+            // replaces the first, which may be the only copy left.
+            if (portati.contains(inCartella(cartella, nome))) {
+                const QString libero = NomeLiberoAccanto(cartella, nome);
+                if (libero.isEmpty()) {
+                    falliti << shownFileName(nome);
+                    continue;
+                }
+                nome = libero;
+            }
             QString errore;
-            if (!CopiaVoceInCartella(path, cartella, tagliati, sostituisci, &errore)) {
-                qWarning("Paste: %s", qPrintable(errore));
+            QString nonAccantonato;
+            bool tenuto = false; // the user kept what was there
+            const auto chiedi = [&](const QString &destinazione) {
+                if (!sostituisci(destinazione)) {
+                    tenuto = true;
+                    return false;
+                }
+                return !tagliati || r.PrimaDiSostituire(destinazione, &nonAccantonato);
+            };
+            if (!CopiaVoceInCartella(path, cartella, tagliati, chiedi, &errore,
+                                     ArrivoNelRecord(r, path, nome)) ||
+                !nonAccantonato.isEmpty()) {
+                qWarning("Paste: %s", qPrintable(errore.isEmpty() ? nonAccantonato : errore));
                 falliti << shownFileName(nome);
-            } else if (tagliati && !rawExists(path)) {
-                r.FileArrivato(path, destinazione);
+            } else if (!tenuto) {
+                portati << inCartella(cartella, nome);
             }
         }
     }
@@ -121,6 +142,16 @@ void IncollaFile(DocumentiRecord &r) {
     if (!falliti.isEmpty())
         dialogs::MsgBox(LeggiStringaLingua("DC04") + QStringLiteral("\n") + falliti.join(QLatin1Char('\n')),
                         dialogs::Exclamation, LeggiStringaLingua("0014"));
+}
+
+ArrivoVoce ArrivoNelRecord(DocumentiRecord &r, const QString &sorgente, const QString &nome) {
+    ArrivoVoce a;
+    a.nome = nome;
+    a.ricorda = [&r, sorgente](const QString &destinazione) {
+        return r.RicordaArrivo(sorgente, destinazione);
+    };
+    a.dimentica = [&r](const QString &destinazione) { r.ArrivoMancato(destinazione); };
+    return a;
 }
 
 QString NomeFileLibero(const QString &cartella, const QString &base, const QString &estensione) {

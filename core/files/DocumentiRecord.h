@@ -5,6 +5,8 @@
 // send by e-mail. The documents panels of the record windows implement
 // DocumentiRecord; the commands know nothing else of them.
 
+#include "core/files/RecordFolders.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -47,20 +49,41 @@ public:
     virtual void ApriDocumento(const QString &) {}
     // Shows the program busy while a template is read or filled.
     virtual void MostraOccupato(bool) {}
-    // A file moved into the folder from sorgente, or made there from a
-    // template (sorgente empty): a record not stored in its folder yet
-    // remembers it, so that a cancel loses nothing.
+    // A document made in the folder from a template: a record not stored in
+    // its folder yet remembers it, so that a cancel loses nothing.
     virtual void FileArrivato(const QString &sorgente, const QString &destinazione) {
         (void)sorgente;
         (void)destinazione;
     }
+    // A file about to move in from sorgente: a record not stored in its
+    // folder yet remembers it first; false refuses the move.
+    virtual bool RicordaArrivo(const QString &sorgente, const QString &destinazione) {
+        (void)sorgente;
+        (void)destinazione;
+        return true;
+    }
+    // The move RicordaArrivo was told of did not happen.
+    virtual void ArrivoMancato(const QString &destinazione) { (void)destinazione; }
+    // A file a move is about to replace, the user having said yes: a record
+    // that has its folder sets it aside where a cancel finds it; false
+    // (errore says why) keeps it, and the move of that item is refused.
+    virtual bool PrimaDiSostituire(const QString &path, QString *errore) {
+        (void)path;
+        (void)errore;
+        return true;
+    }
 };
+
+// What a move into the record writes first and takes back: its journal
+// line, through the record.
+ArrivoVoce ArrivoNelRecord(DocumentiRecord &r, const QString &sorgente, const QString &nome = {});
 
 // Copy: the selected items go on the clipboard. False when nothing was put there.
 bool CopiaFileSelezionati(DocumentiRecord &r);
 // Paste: the clipboard's files and folders are copied into the folder shown,
 // or moved there when they were cut; a file of the same name is replaced
-// only when the user says so. The list is refreshed.
+// only when the user says so, and never one the same paste brought (the
+// later item takes a free name beside it). The list is refreshed.
 void IncollaFile(DocumentiRecord &r);
 
 // A free name in the folder: base + ext, else base + "(n)" + ext with the

@@ -470,7 +470,11 @@ bool scriviRighe(const QString &path, const QList<QList<QByteArray>> &righe) {
         return false;
     const bool scritto = f.write(dati) == dati.size() && f.flush() && ::fsync(f.handle()) == 0;
     f.close();
-    return scritto && ::rename(encodeFileName(temp).constData(), encodeFileName(path).constData()) == 0;
+    if (scritto && ::rename(encodeFileName(temp).constData(), encodeFileName(path).constData()) == 0)
+        return true;
+    // A full disk: the old list stays whole, and no half copy beside it.
+    ::unlink(encodeFileName(temp).constData());
+    return false;
 }
 
 struct Spostamento {
@@ -510,32 +514,35 @@ bool scriviSpostamenti(const QString &cartella, const QList<Spostamento> &voci) 
 
 } // namespace
 
-void RicordaSpostamento(const QString &cartellaStaged, const QString &sorgente, const QString &destinazione) {
+bool RicordaSpostamento(const QString &cartellaStaged, const QString &sorgente, const QString &destinazione) {
     if (cartellaStaged.isEmpty())
-        return;
+        return false;
     QList<Spostamento> voci = leggiSpostamenti(cartellaStaged);
     voci.append({sorgente, destinazione});
-    if (!scriviSpostamenti(cartellaStaged, voci))
-        qWarning("Move not remembered: %s", qPrintable(shownFileName(destinazione)));
+    if (scriviSpostamenti(cartellaStaged, voci))
+        return true;
+    qWarning("Move not remembered: %s: %s", qPrintable(shownFileName(destinazione)),
+             qPrintable(motivoDiSistema()));
+    return false;
+}
+
+bool SpostamentiRicordati(const QString &cartellaStaged) {
+    return !cartellaStaged.isEmpty() && !leggiSpostamenti(cartellaStaged).isEmpty();
 }
 
 namespace {
 
 // Moves the staged file *qui into folder cartella as nome, never over
-// anything there; *qui follows a rename made on the way.
+// anything there (a file of the staged folder holding that name stays).
 bool rimettiIn(QString *qui, const QString &cartella, const QString &nome) {
-    const QString proprio = qui->section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') + nome;
-    if (proprio != *qui) {
-        if (rawExists(proprio) || !renameRaw(*qui, proprio))
-            return false;
-        *qui = proprio;
-    }
     const QString arrivo = cartella + QLatin1Char('/') + nome;
     if (!rawIsDir(cartella) || rawExists(arrivo))
         return false; // out of reach, or its place taken meanwhile
     QString errore;
+    ArrivoVoce comeSuo;
+    comeSuo.nome = nome;
     const bool tornato = CopiaVoceInCartella(
-                             *qui, cartella, true, [](const QString &) { return false; }, &errore) &&
+                             *qui, cartella, true, [](const QString &) { return false; }, &errore, comeSuo) &&
                          rawExists(arrivo) && !rawExists(*qui);
     if (!tornato)
         qWarning("Not moved back: %s: %s", qPrintable(shownFileName(arrivo)), qPrintable(errore));
@@ -571,7 +578,18 @@ QString nomeLibero(const QString &cartella, const QString &nome) {
     return {};
 }
 
+// The folder's journal holds a file at path.
+bool ricordatoIn(const QString &cartella, const QString &path) {
+    const QList<Spostamento> voci = leggiSpostamenti(cartella);
+    return std::any_of(voci.cbegin(), voci.cend(),
+                       [&](const Spostamento &v) { return v.destinazione == path; });
+}
+
 } // namespace
+
+QString NomeLiberoAccanto(const QString &cartella, const QString &nome) {
+    return nomeLibero(senzaBarraFinale(cartella), nome);
+}
 
 QStringList RestituisciSpostamenti(const QString &cartellaStaged) {
     QStringList rimasti;
@@ -629,15 +647,21 @@ QList<FileRimesso> RimettiSpostamenti(const QString &cartellaStaged) {
             // No trash takes it: kept beside the record's folder, with a
             // journal of its own, so that the next record of the key does
             // not list it and the next start tries again.
+            // The line that finds it there is written before it moves: a
+            // journal that cannot be written keeps it where it was.
             const QString staged = senzaBarraFinale(cartellaStaged);
             const QString accanto = staged + QStringLiteral(".rimasti");
             QString nome;
             if (!staged.endsWith(QLatin1String(".rimasti")) && qui.startsWith(staged + QLatin1Char('/')) &&
                 (rawIsDir(accanto) || ::mkdir(encodeFileName(accanto).constData(), 0700) == 0) &&
                 !(nome = nomeLibero(accanto, qui.section(QLatin1Char('/'), -1))).isEmpty() &&
-                renameRaw(qui, accanto + QLatin1Char('/') + nome)) {
-                qui = accanto + QLatin1Char('/') + nome;
-                RicordaSpostamento(accanto, v.sorgente, qui);
+                RicordaSpostamento(accanto, v.sorgente, accanto + QLatin1Char('/') + nome)) {
+                if (renameRaw(qui, accanto + QLatin1Char('/') + nome)) {
+                    qui = accanto + QLatin1Char('/') + nome;
+                } else {
+                    SpostamentoEliminato(accanto, accanto + QLatin1Char('/') + nome);
+                    restano.prepend({v.sorgente, qui});
+                }
             } else {
                 restano.prepend({v.sorgente, qui});
             }
@@ -646,7 +670,13 @@ QList<FileRimesso> RimettiSpostamenti(const QString &cartellaStaged) {
         }
         esito.prepend(r);
     }
+    // A list that cannot be written stays as it was, every line in it.
     scriviSpostamenti(cartellaStaged, restano);
+    // Offered again only what a journal still holds.
+    for (FileRimesso &r : esito)
+        if (r.rimasto && !ricordatoIn(cartellaStaged, r.ora) &&
+            !ricordatoIn(senzaBarraFinale(cartellaStaged) + QStringLiteral(".rimasti"), r.ora))
+            r.rimasto = false;
     return esito;
 }
 
@@ -677,6 +707,69 @@ void DimenticaSpostamenti(const QString &cartellaStaged) {
         return;
     removeForGood(fileSpostamenti(cartellaStaged));
     DimenticaScritture(cartellaStaged);
+}
+
+bool AccantonaSostituito(const QString &cartellaAccantonati, const QString &path, QString *errore) {
+    auto fallisci = [&](const QString &perche) {
+        if (errore)
+            *errore = perche;
+        return false;
+    };
+    const QString base = senzaBarraFinale(cartellaAccantonati);
+    if (base.isEmpty() || !rawExists(path))
+        return fallisci(shownFileName(path) + QStringLiteral(": nowhere to set it aside"));
+    if (!rawIsDir(base) && !QDir().mkpath(base))
+        return fallisci(shownFileName(base) + QStringLiteral(": ") + motivoDiSistema());
+    QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // A folder of its own for each, so that the file keeps its name.
+    QString cartella;
+    for (int n = 1; n <= 10000 && cartella.isEmpty(); ++n) {
+        const QString c = base + QLatin1Char('/') + QString::number(n);
+        if (!occupato(c) && ::mkdir(encodeFileName(c).constData(), 0700) == 0)
+            cartella = c;
+    }
+    if (cartella.isEmpty())
+        return fallisci(shownFileName(base) + QStringLiteral(": ") + motivoDiSistema());
+    const QString nome = path.section(QLatin1Char('/'), -1);
+    const QString qui = cartella + QLatin1Char('/') + nome;
+    if (!RicordaSpostamento(base, path, qui)) {
+        const QString motivo = motivoDiSistema();
+        ::rmdir(encodeFileName(cartella).constData());
+        return fallisci(shownFileName(nome) + QStringLiteral(": not remembered: ") + motivo);
+    }
+    QString perche;
+    if (CopiaVoceInCartella(
+            path, cartella, true, [](const QString &) { return false; }, &perche) &&
+        !rawExists(path))
+        return true;
+    SpostamentoEliminato(base, qui);
+    ::rmdir(encodeFileName(cartella).constData());
+    return fallisci(perche.isEmpty() ? shownFileName(nome) + QStringLiteral(": not moved") : perche);
+}
+
+void ScartaAccantonati(const QString &cartellaAccantonati) {
+    const QString base = senzaBarraFinale(cartellaAccantonati);
+    if (base.isEmpty())
+        return;
+    QList<Spostamento> restano;
+    for (const Spostamento &v : leggiSpostamenti(base)) {
+        if (!rawExists(v.destinazione))
+            continue;
+        if (nelCestino(v.destinazione))
+            ::rmdir(encodeFileName(v.destinazione.section(QLatin1Char('/'), 0, -2)).constData());
+        else
+            restano << v;
+    }
+    if (scriviSpostamenti(base, restano) && restano.isEmpty())
+        rimuoviCartelleVuote(base);
+}
+
+QList<FileRimesso> RimettiAccantonati(const QString &cartellaAccantonati) {
+    const QString base = senzaBarraFinale(cartellaAccantonati);
+    const QList<FileRimesso> esito = RimettiSpostamenti(base);
+    if (!SpostamentiRicordati(base))
+        rimuoviCartelleVuote(base);
+    return esito;
 }
 
 void RicordaScrittura(const QString &cartellaStaged, const QStringList &nota) {
@@ -1024,7 +1117,8 @@ QString percorsoReale(const QString &path) {
 } // namespace
 
 bool CopiaVoceInCartella(const QString &sorgente, const QString &cartella, bool sposta,
-                         const std::function<bool(const QString &)> &sostituisci, QString *errore) {
+                         const std::function<bool(const QString &)> &sostituisci, QString *errore,
+                         const ArrivoVoce &arrivo) {
     auto fallisci = [&](const QString &perche) {
         if (errore)
             *errore = perche;
@@ -1033,7 +1127,7 @@ bool CopiaVoceInCartella(const QString &sorgente, const QString &cartella, bool 
     if (!rawExists(sorgente))
         return fallisci(shownFileName(sorgente) + QStringLiteral(": not found"));
     const QString src = senzaBarraFinale(sorgente);
-    const QString nome = src.section(QLatin1Char('/'), -1);
+    const QString nome = arrivo.nome.isEmpty() ? src.section(QLatin1Char('/'), -1) : arrivo.nome;
     if (!ChiaveCartellaValida(nome))
         return fallisci(shownFileName(nome) +
                         QStringLiteral(": a name with a control character or a backslash is refused"));
@@ -1069,18 +1163,37 @@ bool CopiaVoceInCartella(const QString &sorgente, const QString &cartella, bool 
         trattenuto = true;
         return false;
     };
+    // A moved source leaves its place only once it can be found again.
+    bool ricordato = false;
+    const auto ricorda = [&] {
+        if (!sposta || !arrivo.ricorda || ricordato)
+            return true;
+        ricordato = arrivo.ricorda(dst);
+        return ricordato;
+    };
+    const auto nonArrivato = [&](const QString &perche) {
+        if (ricordato && arrivo.dimentica)
+            arrivo.dimentica(dst);
+        return fallisci(perche);
+    };
+    const QString nonRicordato = shownFileName(nome) + QStringLiteral(": the move could not be remembered");
     // A move to a name that is free is one rename when both are on one disk.
-    if (sposta && !occupato(dst) &&
-        ::rename(encodeFileName(src).constData(), encodeFileName(dst).constData()) == 0)
-        return true;
+    if (sposta && !occupato(dst)) {
+        if (!ricorda())
+            return fallisci(nonRicordato);
+        if (::rename(encodeFileName(src).constData(), encodeFileName(dst).constData()) == 0)
+            return true;
+    }
     CopiaControllata c;
     QStringList copiati;
     if (!preparaVoce(c, src, dst, sostituisciCustodito, copiati))
-        return fallisci(c.errore);
+        return nonArrivato(c.errore);
     if (trattenuto)
-        return fallisci(custodito);
+        return nonArrivato(custodito);
+    if (!copiati.isEmpty() && !ricorda())
+        return fallisci(nonRicordato);
     if (!c.conferma())
-        return fallisci(c.errore);
+        return nonArrivato(c.errore);
     if (sposta) {
         for (const QString &f : std::as_const(copiati))
             ::unlink(encodeFileName(f).constData());

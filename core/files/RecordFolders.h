@@ -56,7 +56,11 @@ void PreparaCartellaLavoroPratica(const QString &K);
 // preparation of the same folder never empties it while it holds such a
 // file. A document made in the folder (a template's copy) is remembered with
 // no source: it has nowhere to go back to and stays with the folder.
-void RicordaSpostamento(const QString &cartellaStaged, const QString &sorgente, const QString &destinazione);
+// False when the journal could not be written: the caller must not move the
+// file then.
+bool RicordaSpostamento(const QString &cartellaStaged, const QString &sorgente, const QString &destinazione);
+// True while the folder's journal holds a remembered file.
+bool SpostamentiRicordati(const QString &cartellaStaged);
 // Puts every remembered file that is still in the folder back at its source
 // (never over a file that took its place meanwhile). Returns the names of
 // those that stayed in the folder; what went back is forgotten.
@@ -83,6 +87,20 @@ void SpostamentoEliminato(const QString &cartellaStaged, const QString &path);
 // After the save: the files are the record's now (what was written about
 // them at once stays too).
 void DimenticaSpostamenti(const QString &cartellaStaged);
+
+// A record that already has its folder: a file a move is about to replace
+// is set aside first into cartellaAccantonati (a folder of the program's own
+// staging area), remembered there with its place in the record as its
+// source, so that a cancel (RimettiSpostamenti) and the next start after a
+// crash find it. False, with the file left in its place, when it could not
+// be remembered or moved.
+bool AccantonaSostituito(const QString &cartellaAccantonati, const QString &path, QString *errore = nullptr);
+// After the record's save: what was set aside goes to the desktop's trash;
+// what no trash takes stays remembered for the next start.
+void ScartaAccantonati(const QString &cartellaAccantonati);
+// At the record's cancel: each goes back to its place, or beside it under a
+// free name when the moved file holds it (RimettiSpostamenti).
+QList<FileRimesso> RimettiAccantonati(const QString &cartellaAccantonati);
 
 // What a record wrote to the database at once about its staged files (a
 // fingerprint, a log row), remembered beside the folder (<folder>.record)
@@ -164,6 +182,18 @@ bool VerificaFileTrascinati(const QMimeData *data);
 // copies of one item are put in place together, and a moved source goes
 // only once its copies arrived intact. A folder is never copied into itself.
 // False when anything could not be copied (errore tells what).
+// With arrivo: the item takes nome (the source's own when empty), and a
+// moved source leaves its place only once ricorda(destination) said yes;
+// dimentica(destination) is told when the move failed after that.
+struct ArrivoVoce {
+    QString nome;
+    std::function<bool(const QString &destinazione)> ricorda;
+    std::function<void(const QString &destinazione)> dimentica;
+};
 bool CopiaVoceInCartella(const QString &sorgente, const QString &cartella, bool sposta,
                          const std::function<bool(const QString &destinazione)> &sostituisci,
-                         QString *errore = nullptr);
+                         QString *errore = nullptr, const ArrivoVoce &arrivo = {});
+
+// A name of the folder that nothing carries: nome, else "base(n).ext" (cut
+// to fit the system's length of a name); empty when none is free.
+QString NomeLiberoAccanto(const QString &cartella, const QString &nome);

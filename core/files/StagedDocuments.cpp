@@ -65,9 +65,23 @@ bool holdsNoFile(const QString &folder) {
     return true;
 }
 
+// No journal lies below the folder: nothing in it came by a move or was
+// made there, so what it holds are copies thrown away with their record.
+bool holdsNoJournal(const QString &folder) {
+    for (const RawDirEntry &e : listFolderRaw(folder)) {
+        if (e.dir && !e.symLink) {
+            if (!holdsNoJournal(e.path))
+                return false;
+        } else if (e.name.endsWith(QLatin1String(".moves")) || e.name.endsWith(QLatin1String(".record"))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Calls work with the folder of each program that ended, holding its lock
 // meanwhile so that two programs starting together never both touch it; then
-// the folder goes once nothing is left in it.
+// the folder goes once no journal is left in it (by the names' bytes).
 void forEachEndedSession(const QString &root, const std::function<void(const QString &)> &work) {
     QStringList names;
     for (const QString &lock : QDir(root).entryList({QStringLiteral("session-*.lock")}, QDir::Files))
@@ -87,12 +101,13 @@ void forEachEndedSession(const QString &root, const std::function<void(const QSt
         const QString folder = root + QLatin1Char('/') + name;
         if (work)
             work(folder);
-        if (holdsNoFile(folder))
+        if (holdsNoJournal(folder))
             removeForGood(folder);
     } // each taken lock goes with its file
 }
 
-// What an ended program staged for an entry never stored stays.
+// What an ended program staged for a record never stored goes, unless a
+// journal says something in it came by a move.
 void removeEndedSessions(const QString &root) {
     forEachEndedSession(root, {});
 }

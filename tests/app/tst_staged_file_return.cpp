@@ -25,17 +25,36 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QLockFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace dlg = vlt::dialogs;
 
 namespace {
 
-enum class Record { ConCartella, SenzaCartella, Nuovo, PraticaSenzaCartella };
+enum class Record { ConCartella, SenzaCartella, Nuovo, PraticaSenzaCartella, PraticaConCartella };
+
+const char *descrizione(Record r) {
+    switch (r) {
+    case Record::ConCartella:
+        return "entry with its folder";
+    case Record::SenzaCartella:
+        return "entry without a folder";
+    case Record::Nuovo:
+        return "new entry";
+    case Record::PraticaSenzaCartella:
+        return "case without a folder";
+    case Record::PraticaConCartella:
+        return "case with its folder";
+    }
+    return "";
+}
 
 QByteArray leggi(const QString &p) {
     QFile f(p);
@@ -72,17 +91,21 @@ struct Registro : PannelloSuConnessione {
     }
 };
 
-// A stored case without a folder on the case panel.
+// A stored case (without a folder, or with doc/Dossiers/1) on the case panel.
 struct Pratiche : DatabaseDelProgramma {
     QWidget finestra;
     vlt::rekalon::Rekalon8_ML *bar = nullptr;
     PannelloPratica *p = nullptr;
     int preferenza = 0;
-    Pratiche() {
+    explicit Pratiche(bool conCartella = false) {
         Stato().IDUtenteCorrente = 1;
         Stato().UserIDCorrente = QStringLiteral("admin");
-        ok = ok && c.exec("INSERT INTO Pratiche (IDPratica, Titolo, DataApertura, Chiusa, IDUtente) "
-                          "VALUES (1, 'Lavori', '2024-03-01 00:00:00', 0, 1)");
+        ok = ok &&
+             c.exec("INSERT INTO Pratiche (IDPratica, Titolo, DataApertura, Chiusa, IDUtente, CartellaFile) "
+                    "VALUES (1, 'Lavori', '2024-03-01 00:00:00', 0, 1, ?)",
+                    {conCartella ? QVariant(QStringLiteral("1")) : QVariant(QMetaType::fromType<QString>())});
+        if (conCartella)
+            ok = ok && QDir().mkpath(w.file("doc/Dossiers/1"));
         p = PannelloPraticaSuBarra(c, finestra, w.file("doc"), bar);
         ok = ok && p->CollegaBarra();
         p->documenti()->ospite().dopoAssociazioneFile = [this] { return preferenza; };
@@ -108,8 +131,8 @@ bool lockAbbandonato(const QString &path) {
 
 // What a program killed in the middle of an edit leaves in the staging root:
 // its folder, and the lock of a process that no longer runs.
-QString sessioneFinita(const QString &radice) {
-    const QString nome = radice + QStringLiteral("/session-4194303-finita");
+QString sessioneFinita(const QString &radice, const QString &quale = QStringLiteral("finita")) {
+    const QString nome = radice + QStringLiteral("/session-4194303-") + quale;
     QDir().mkpath(nome);
     return lockAbbandonato(nome + QStringLiteral(".lock")) ? nome : QString();
 }
@@ -154,15 +177,12 @@ private slots:
         QTest::addColumn<Record>("record");
         QTest::addColumn<bool>("sposta");
         QTest::addColumn<bool>("salva");
-        const QList<QPair<const char *, Record>> record = {
-            {"entry with its folder", Record::ConCartella},
-            {"entry without a folder", Record::SenzaCartella},
-            {"new entry", Record::Nuovo},
-            {"case without a folder", Record::PraticaSenzaCartella}};
-        for (const auto &[nome, r] : record)
+        for (Record r :
+             {Record::ConCartella, Record::SenzaCartella, Record::Nuovo, Record::PraticaSenzaCartella})
             for (bool sposta : {false, true})
                 for (bool salva : {true, false})
-                    QTest::addRow("%s, %s, %s", nome, sposta ? "move" : "copy", salva ? "save" : "cancel")
+                    QTest::addRow("%s, %s, %s", descrizione(r), sposta ? "move" : "copy",
+                                  salva ? "save" : "cancel")
                         << r << sposta << salva;
     }
 
@@ -410,57 +430,129 @@ private slots:
     }
 
     // The clerk cuts two different files of one name from two folders and
-    // pastes them into a record still without a folder, answering Yes to the
-    // replace question: the first goes back where it came from before the
-    // second takes its place, so after a cancel, or a kill and the next
-    // start, each folder holds its own file again.
+    // pastes them at once, into a record with or without its folder: the
+    // second never replaces the first (which may be its only copy), it takes
+    // a free name beside it. A file of that name the record's own folder
+    // held ("Sì" to replace it) is set aside, and comes back beside the new
+    // one at the cancel or at the next start after a kill, or goes to the
+    // trash at the save. Whatever happens, each source's bytes are
+    // somewhere named.
     void stessoNomeDaDueCartelle_data() {
-        QTest::addColumn<bool>("nuovo");
-        QTest::addColumn<bool>("chiusura"); // killed instead of "Annulla"
-        QTest::newRow("entry without a folder, cancelled") << false << false;
-        QTest::newRow("entry without a folder, killed") << false << true;
-        QTest::newRow("new entry, cancelled") << true << false;
-        QTest::newRow("new entry, killed") << true << true;
+        QTest::addColumn<Record>("record");
+        QTest::addColumn<bool>("giaPresente"); // the record's folder holds a doppio.txt of its own
+        QTest::addColumn<QString>("fine");     // "cancel", "killed" or "save"
+        for (Record r :
+             {Record::SenzaCartella, Record::Nuovo, Record::ConCartella, Record::PraticaConCartella})
+            for (const char *fine : {"cancel", "killed"})
+                QTest::addRow("%s, %s", descrizione(r), fine) << r << false << QString(fine);
+        for (Record r : {Record::ConCartella, Record::PraticaConCartella})
+            for (const char *fine : {"cancel", "killed", "save"})
+                QTest::addRow("%s holding one, %s", descrizione(r), fine) << r << true << QString(fine);
     }
     void stessoNomeDaDueCartelle() {
-        QFETCH(bool, nuovo);
-        QFETCH(bool, chiusura);
+        QFETCH(Record, record);
+        QFETCH(bool, giaPresente);
+        QFETCH(QString, fine);
         dlg::Script script;
-        Registro f(false);
+        const bool pratica = record == Record::PraticaConCartella;
+        std::unique_ptr<Registro> r;
+        std::unique_ptr<Pratiche> pr;
+        if (pratica)
+            pr = std::make_unique<Pratiche>(true);
+        else
+            r = std::make_unique<Registro>(record == Record::ConCartella);
+        DatabaseDelProgramma &f = pratica ? static_cast<DatabaseDelProgramma &>(*pr) : *r;
         QVERIFY(f.ok);
         TestHome home(f.w.path());
+        PannelloDocumenti *doc = pratica ? pr->p->documenti() : r->pannello->Documenti();
+        vlt::rekalon::Rekalon8_ML *bar = pratica ? pr->bar : r->bar;
+        const QString cartellaRecord =
+            pratica ? f.w.file("doc/Dossiers/1") : Stato().CartellaDocumenti + QStringLiteral("/1");
+        const bool conCartella = record == Record::ConCartella || pratica;
+        if (conCartella) {
+            f.w.write(cartellaRecord.mid(f.w.path().size() + 1) + "/esistente.txt", "di prima");
+            if (giaPresente)
+                f.w.write(cartellaRecord.mid(f.w.path().size() + 1) + "/doppio.txt", "di D");
+        }
         const QString a = f.w.write("A/doppio.txt", "di A");
         const QString b = f.w.write("B/doppio.txt", "di B");
-        if (nuovo)
-            f.nuovo("Doppio", ContattoDiProva({}, "Verdi"));
+        if (record == Record::Nuovo)
+            r->nuovo("Doppio", ContattoDiProva({}, "Verdi"));
         else
-            f.bar->Edit();
-        const QString staged = Stato().CartellaLavoroProtocollo;
+            bar->Edit();
+        const QString qui = doc->CartellaRadice();
+        QCOMPARE(qui == cartellaRecord, conCartella);
         QVERIFY(vlt::clipboard::ClipboardCopyFiles({a, b}, true));
         script.answer(dlg::Yes);
-        IncollaFile(*f.pannello->Documenti());
-        QCOMPARE(script.shown().size(), 1);
-        QVERIFY(script.texts().value(0).endsWith(LeggiStringaLingua("FY05"))); // a move, not a copy
-        QCOMPARE(leggi(a), QByteArray("di A"));
-        QVERIFY(!QFile::exists(b));
-        QCOMPARE(leggi(staged + "/doppio.txt"), QByteArray("di B"));
+        IncollaFile(*doc);
+        // Asked only about the file the record held before the paste.
+        QCOMPARE(script.shown().size(), giaPresente ? 1 : 0);
+        if (giaPresente)
+            QVERIFY(script.texts().value(0).endsWith(LeggiStringaLingua("FY05"))); // a move, not a copy
+        QVERIFY(!QFile::exists(a) && !QFile::exists(b));
+        QCOMPARE(leggi(qui + "/doppio.txt"), QByteArray("di A"));
+        QCOMPARE(leggi(qui + "/doppio(1).txt"), QByteArray("di B"));
+        const QString accantonati = doc->CartellaAccantonati();
+        QCOMPARE(accantonati.isEmpty(), !conCartella);
         script.clear();
-        if (chiusura) {
-            QVERIFY(!lasciatoDaUnaChiusura(f.pannello->RadicePreparazione(), staged).isEmpty());
+        QString testo; // the one box after the paste, if any
+        if (fine == "killed") {
+            // Left by the program killed: the staged folder, or what was set aside.
+            const QString cartella = conCartella ? accantonati : qui;
+            const bool lasciato = !conCartella || giaPresente;
+            const QString radice = r ? r->pannello->RadicePreparazione() : f.w.file("staging-dopo");
+            if (lasciato)
+                QVERIFY(!lasciatoDaUnaChiusura(radice, cartella).isEmpty());
             script.answer(dlg::OK);
-            f.pannello->OffriTuttiIDocumentiInAttesa();
-            QCOMPARE(script.shown().size(), 1);
-            const QString testo = script.texts().value(0);
-            QVERIFY(testo.startsWith(LeggiStringaLingua("FY02")));
-            // Only what truly went back, where it is.
-            QCOMPARE(testo.count("doppio.txt \u2192 "), 1);
-            QVERIFY(testo.contains("doppio.txt \u2192 " + b));
+            if (r) {
+                r->pannello->OffriTuttiIDocumentiInAttesa();
+            } else {
+                const QList<FileRimesso> rimessi = RimettiSpostamentiDiProgrammiFiniti(radice);
+                if (!rimessi.isEmpty())
+                    MostraFileRimessi(LeggiStringaLingua("FY02"), rimessi);
+            }
+            if (!conCartella)
+                QCOMPARE(script.shown().size(), 1);
+            testo = script.texts().value(0);
+        } else if (fine == "save") {
+            bar->Update();
         } else {
-            f.bar->Annulla();
-            QCOMPARE(script.shown().size(), 0); // all back in its own place: nothing to say
+            script.answer(dlg::OK);
+            bar->Annulla();
+            testo = script.texts().value(0);
         }
-        QCOMPARE(leggi(a), QByteArray("di A"));
-        QCOMPARE(leggi(b), QByteArray("di B"));
+        if (!conCartella) {
+            // Back, each in its own folder.
+            QCOMPARE(leggi(a), QByteArray("di A"));
+            QCOMPARE(leggi(b), QByteArray("di B"));
+            if (fine == "killed") {
+                QVERIFY(testo.startsWith(LeggiStringaLingua("FY02")));
+                QVERIFY(testo.contains("doppio.txt \u2192 " + a));
+                QVERIFY(testo.contains("doppio(1).txt \u2192 " + b));
+            } else {
+                QCOMPARE(script.shown().size(), 0); // all back in its own place: nothing to say
+            }
+        } else {
+            // Edited in place: both stay, under their two names.
+            QCOMPARE(leggi(qui + "/doppio.txt"), QByteArray("di A"));
+            QCOMPARE(leggi(qui + "/doppio(1).txt"), QByteArray("di B"));
+            QCOMPARE(leggi(qui + "/esistente.txt"), QByteArray("di prima"));
+            if (!giaPresente) {
+                QCOMPARE(script.shown().size(), 0);
+            } else if (fine == "save") {
+                QCOMPARE(script.shown().size(), 0);
+                QVERIFY(nelCestino(home.path(), "doppio.txt"));
+                QCOMPARE(leggi(home.path() + "/.local/share/Trash/files/doppio.txt"), QByteArray("di D"));
+            } else {
+                // The replaced one beside the one that took its place, named.
+                QCOMPARE(script.shown().size(), 1);
+                QVERIFY(testo.startsWith(LeggiStringaLingua(fine == "killed" ? "FY02" : "FY07")));
+                QVERIFY2(testo.contains("doppio.txt \u2192 " + qui + "/doppio(2).txt"), qPrintable(testo));
+                QCOMPARE(leggi(qui + "/doppio(2).txt"), QByteArray("di D"));
+            }
+            if (giaPresente && fine != "killed")
+                QVERIFY(!rawExists(accantonati)); // nothing of it left
+        }
         QCOMPARE(script.unexpected(), 0);
     }
 
@@ -556,6 +648,149 @@ private slots:
             QVERIFY(nelCestino(home.path(), "Modulo.txt"));
         }
         QCOMPARE(script.unexpected(), 0);
+    }
+
+    // A new entry cancelled on a disk where the journal beside its staged
+    // folder cannot be written, the trash taking nothing either: the moved
+    // file stays staged and its line in the entry's journal, the box says it
+    // is offered again because a journal holds it, and the next start puts
+    // it back once its folder is there again.
+    void diarioNonScrivibile_data() {
+        QTest::addColumn<bool>("discoPieno"); // a small disk of its own, filled (needs root)
+        QTest::newRow("journal's new copy blocked") << false;
+        QTest::newRow("full disk") << true;
+    }
+    void diarioNonScrivibile() {
+        QFETCH(bool, discoPieno);
+        dlg::Script script;
+        Registro f(false);
+        QVERIFY(f.ok);
+        TestHome home(f.w.path());
+        const QString disco = f.w.file("disco");
+        QVERIFY(QDir().mkpath(disco));
+        if (discoPieno) {
+            if (::geteuid() != 0 ||
+                QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=256k,mode=0700", "tmpfs", disco}) != 0)
+                QSKIP("a small disk of its own needs root");
+        }
+        const auto smonta = qScopeGuard([&] {
+            if (discoPieno)
+                QProcess::execute("umount", {"-l", disco});
+        });
+        if (discoPieno)
+            f.pannello->ImpostaRadicePreparazione(disco + "/staging");
+        QVERIFY(QDir().mkpath(home.path() + "/.local/share"));
+        f.w.write("home/.local/share/Trash", "not a folder");
+        QVERIFY(f.c.exec("UPDATE Utenti SET DopoAssociazioneFile = 1 WHERE IDUtente = 1"));
+        const QString src = f.w.write("fuori/pieno.txt", "pieno");
+        f.nuovo("Pieno", ContattoDiProva({}, "Verdi"));
+        const QString staged = Stato().CartellaLavoroProtocollo;
+        script.text(src).answer(dlg::Yes);
+        f.pannello->Documenti()->cmdAggiungi_Click();
+        QVERIFY(!QFile::exists(src));
+        QVERIFY(QDir(f.w.file("fuori")).removeRecursively());
+        const QString riempito = disco + "/riempito";
+        if (discoPieno) {
+            QVERIFY(staged.startsWith(disco + "/"));
+            QFile pieno(riempito);
+            QVERIFY(pieno.open(QIODevice::WriteOnly));
+            const QByteArray blocco(4096, 'x');
+            while (pieno.write(blocco) == blocco.size() && pieno.flush()) {
+            }
+        } else {
+            // The journal of what stays beside the folder cannot be written
+            // (as on a full disk: its new copy is never made).
+            QVERIFY(QDir().mkpath(staged + ".rimasti.moves.new/x"));
+        }
+        script.clear();
+        script.answer(dlg::OK);
+        f.bar->Annulla();
+        QCOMPARE(script.shown().size(), 1);
+        const QString testo = script.texts().value(0);
+        QVERIFY(testo.startsWith(LeggiStringaLingua("FY01")));
+        QVERIFY2(testo.contains("pieno.txt \u2192 " + LeggiStringaLingua("FY04").replace("[C]", staged)),
+                 qPrintable(testo));
+        QCOMPARE(leggi(staged + "/pieno.txt"), QByteArray("pieno"));
+        QVERIFY(leggi(staged + ".moves").contains("pieno.txt"));
+        QVERIFY(!QFile::exists(staged + ".rimasti/pieno.txt"));
+        // The next start, the disk freed and the folder made again.
+        QVERIFY(discoPieno ? QFile::remove(riempito)
+                           : QDir(staged + ".rimasti.moves.new").removeRecursively());
+        QVERIFY(QDir().mkpath(f.w.file("fuori")));
+        QVERIFY(!lasciatoDaUnaChiusura(f.pannello->RadicePreparazione(), staged).isEmpty());
+        script.clear();
+        script.answer(dlg::OK);
+        f.pannello->OffriTuttiIDocumentiInAttesa();
+        QCOMPARE(script.shown().size(), 1);
+        QVERIFY(script.texts().value(0).startsWith(LeggiStringaLingua("FY02")));
+        QVERIFY(script.texts().value(0).contains("pieno.txt \u2192 " + src));
+        QCOMPARE(leggi(src), QByteArray("pieno"));
+        QCOMPARE(script.unexpected(), 0);
+    }
+
+    // A new entry given copies (pasted, or a dropped message) and cancelled:
+    // the copies go at once, names that are not UTF-8 too; what a program
+    // that ended left without a journal goes at the next start, and a folder
+    // with a journal is first put right.
+    void copieAnnullateNonRestano_data() {
+        QTest::addColumn<bool>("messaggio");
+        QTest::newRow("pasted copies") << false;
+        QTest::newRow("dropped message") << true;
+    }
+    void copieAnnullateNonRestano() {
+        QFETCH(bool, messaggio);
+        dlg::Script script;
+        Registro f(false);
+        QVERIFY(f.ok);
+        const QString a = f.w.write("fuori/lettera.txt", "di A");
+        const QString b = decodeFileName(encodeFileName(f.w.file("fuori")) + "/caf\xe9.txt");
+        QFile fb;
+        QVERIFY(openRaw(fb, b, QIODevice::WriteOnly));
+        fb.write("di B");
+        fb.close();
+        f.nuovo("Copie", ContattoDiProva({}, "Verdi"));
+        const QString staged = Stato().CartellaLavoroProtocollo;
+        if (messaggio) {
+            f.pannello->Documenti()->RiceviTrascinati({},
+                                                      {QByteArray("Subject: richiesta\r\n\r\ntesto\r\n")});
+        } else {
+            QVERIFY(vlt::clipboard::ClipboardCopyFiles({a, b}, false));
+            IncollaFile(*f.pannello->Documenti());
+        }
+        QVERIFY(!f.pannello->Documenti()->NomiElencati().isEmpty());
+        script.clear();
+        f.bar->Annulla();
+        QVERIFY(!rawExists(staged));
+        QCOMPARE(leggi(a), QByteArray("di A"));
+        QVERIFY(rawExists(b));
+
+        // Left by programs that ended: copies alone, and a folder whose
+        // journal names a file moved in.
+        const QString radice = f.w.file("radice");
+        const QString copie = sessioneFinita(radice, "copie");
+        const QString diario = sessioneFinita(radice, "diario");
+        QVERIFY(!copie.isEmpty() && !diario.isEmpty());
+        QVERIFY(QDir().mkpath(copie + "/3/sotto"));
+        QFile c;
+        QVERIFY(
+            openRaw(c, decodeFileName(encodeFileName(copie) + "/3/sotto/d\xe9.pdf"), QIODevice::WriteOnly));
+        c.write("copia");
+        c.close();
+        QVERIFY(QDir().mkpath(diario + "/4"));
+        const QString spostato = f.w.write("radice/session-4194303-diario/4/spostato.txt", "spostato");
+        QVERIFY(RicordaSpostamento(diario + "/4", f.w.file("fuori/spostato.txt"), spostato));
+        // The start makes its own folder and removes what holds no journal.
+        const QString propria = StagingFolder(radice);
+        QVERIFY(!propria.isEmpty());
+        QVERIFY(!rawExists(copie));
+        QVERIFY(rawExists(spostato));
+        // Once the register is on screen the journal is put right.
+        const QList<FileRimesso> rimessi = RimettiSpostamentiDiProgrammiFiniti(radice);
+        QCOMPARE(rimessi.size(), 1);
+        QCOMPARE(leggi(f.w.file("fuori/spostato.txt")), QByteArray("spostato"));
+        QVERIFY(!rawExists(diario));
+        QCOMPARE(QDir(radice).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{propria.section('/', -1)});
     }
 
     // A new entry cancelled with files of every kind of name in its staging

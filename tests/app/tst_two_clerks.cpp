@@ -30,10 +30,13 @@
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -92,6 +95,16 @@ struct DueModifiche {
 };
 
 QStringList avvisi(const dlg::Script &s);
+
+// The options dialog on the screen, the SMTP route chosen.
+bool apriOpzioniSMTP(frmOpzioni &f) {
+    f.show();
+    f.activateWindow();
+    if (!QTest::qWaitForWindowActive(&f))
+        return false;
+    f.pannello->optInvioEmail[1]->click();
+    return f.txtPorta->isEnabled();
+}
 
 void provaDueModifiche(vlt::rekalon::Rekalon8_ML *bar, vlt::db::Connection &c, dlg::Script &script,
                        const DueModifiche &d) {
@@ -712,10 +725,7 @@ private slots:
         OpzioniUtenteCorrente utente;
         {
             frmOpzioni f(p.finestre, programma, utente);
-            f.show();
-            f.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&f));
-            f.pannello->optInvioEmail[1]->click();
+            QVERIFY(apriOpzioniSMTP(f));
             QVERIFY(p.u.c.exec("UPDATE Opzioni SET SMTP = 'smtp.b.example'"));
             QLineEdit *box = stessa ? f.txtSMTP : f.txtPorta;
             box->setFocus();
@@ -733,6 +743,89 @@ private slots:
             QCOMPARE(p.u.c.scalar("SELECT PortaSMTP FROM Opzioni").toString(), QString("2525"));
         }
         QCOMPARE(p.u.c.scalar("SELECT SMTP FROM Opzioni").toString(), QString("smtp.b.example"));
+    }
+
+    void opzioniChiusura_data() {
+        QTest::addColumn<QString>("come");
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("Chiudi by Enter") << "invio";
+        QTest::newRow("Chiudi by mouse") << "mouse";
+        QTest::newRow("Chiudi by accessibility action") << "azione";
+        QTest::newRow("refused by another program's port") << "rifiutato";
+    }
+    // Every box of the options dialog is stored however the dialog closes,
+    // the focus still in the last box typed. A value another program stored
+    // meanwhile keeps the dialog open with the text typed; closed again,
+    // the other program's value stays.
+    void opzioniChiusura() {
+        QFETCH(QString, come);
+        DueProgrammi p;
+        QVERIFY(p.ok);
+        OpzioniProgramma programma;
+        OpzioniUtenteCorrente utente;
+        frmOpzioni f(p.finestre, programma, utente);
+        QVERIFY(apriOpzioniSMTP(f));
+        const QList<std::pair<QLineEdit *, QString>> caselle = {
+            {f.txtSMTP, "smtp.a.example"},
+            {f.txtUsername, "mario"},
+            {f.txtPassword, "segreta"},
+            {f.txtURLAdminAlboPretorio, "https://albo.example/admin"},
+            {f.txtCodiceEnteAlboPretorio, "E123"},
+            {f.pannello->txtMargineEtichettaSinistro, "12"},
+            {f.pannello->txtMargineEtichettaSuperiore, "7"},
+            {f.txtPorta, "2525"}};
+        // Typed without the focus leaving any box: the port holds it.
+        f.txtPorta->setFocus();
+        for (const auto &[box, testo] : caselle)
+            box->setText(testo);
+        QTest::keyClick(f.txtPorta, Qt::Key_5);
+        QTest::keyClick(f.txtPorta, Qt::Key_Backspace);
+        QCOMPARE(f.txtPorta->text(), QString("2525"));
+        QCOMPARE(QApplication::focusWidget(), f.txtPorta);
+        if (come == "rifiutato")
+            QVERIFY(p.u.c.exec("UPDATE Opzioni SET PortaSMTP = '587'"));
+        const auto chiudi = [&](const QString &modo) {
+            if (modo == "invio") {
+                QTest::keyClick(f.txtPorta, Qt::Key_Return);
+            } else if (modo == "mouse") {
+                QTest::mouseClick(f.cmdEsci, Qt::LeftButton);
+            } else if (modo == "azione") {
+                QAccessibleInterface *i = QAccessible::queryAccessibleInterface(f.cmdEsci);
+                QVERIFY(i && i->actionInterface());
+                i->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            } else {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            }
+        };
+        chiudi(come);
+        const auto porta = [&] { return p.u.c.scalar("SELECT PortaSMTP FROM Opzioni").toString(); };
+        if (come == "rifiutato") {
+            QVERIFY(f.isVisible());
+            QCOMPARE(f.txtPorta->text(), QString("2525"));
+            const QStringList shown = avvisi(p.script);
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.at(0).contains(LeggiStringaLingua("FO24") + ": 587"), qPrintable(shown.at(0)));
+            chiudi("escape");
+            QVERIFY(!f.isVisible());
+            QCOMPARE(porta(), QString("587"));
+        } else {
+            QTRY_VERIFY(!f.isVisible());
+            QCOMPARE(porta(), QString("2525"));
+            QVERIFY2(avvisi(p.script).isEmpty(), qPrintable(avvisi(p.script).join(" | ")));
+        }
+        const auto opzione = [&](const char *colonna) {
+            return p.u.c.scalar(QStringLiteral("SELECT %1 FROM Opzioni").arg(QLatin1String(colonna)))
+                .toString();
+        };
+        QCOMPARE(opzione("SMTP"), QString("smtp.a.example"));
+        QCOMPARE(opzione("UserNameSMTP"), QString("mario"));
+        QCOMPARE(opzione("PasswordSMTP"), QString("segreta"));
+        QCOMPARE(opzione("URLAdminAlboPretorio"), QString("https://albo.example/admin"));
+        QCOMPARE(opzione("CodiceEnteAlboPretorio"), QString("E123"));
+        QCOMPARE(p.u.c.scalar("SELECT MargineSinistroEtichetta FROM Utenti WHERE IDUtente = 1").toString(),
+                 QString("12"));
+        QCOMPARE(p.u.c.scalar("SELECT MargineSuperioreEtichetta FROM Utenti WHERE IDUtente = 1").toString(),
+                 QString("7"));
     }
 
     void promemoria_data() {
@@ -755,19 +848,35 @@ private slots:
                          "IDUtenteSegnalante, Letto) VALUES (1, 1, 1, 1, 0)"));
         frmDettagliProtocolloNotificato d(p.finestre, 1);
         d.VisualizzaDettagliProtocollo(1, QString());
+        d.show();
         QVERIFY(u.c.exec("UPDATE DettaglioProtocolliUtenti SET DataAvviso = '2024-05-02 09:00:00'"));
+        auto *box = d.findChild<QLineEdit *>("txtDataAvviso");
         if (qui == 1)
-            d.findChild<QLineEdit *>("txtDataAvviso")->setText("03/05/2024 10:00");
+            box->setText("03/05/2024 10:00");
         else if (qui == 2)
             d.SpostaAvviso(3600);
+        const QString typed = box->text();
         d.cmdOK_Click();
         const QStringList shown = avvisi(p.script);
         if (qui == 0) {
             QVERIFY2(shown.isEmpty(), qPrintable(shown.join(" | ")));
-        } else {
+            QVERIFY(!d.isVisible());
+        } else if (qui == 1) {
+            // Refused at the close: the dialog stays with what was typed.
             QCOMPARE(shown.size(), 1);
             QVERIFY2(shown.at(0).contains(LeggiStringaLingua("1205") + ": 02/05/2024 09:00"),
                      qPrintable(shown.at(0)));
+            QVERIFY(d.isVisible());
+            QCOMPARE(box->text(), typed);
+            d.cmdOK_Click();
+            QVERIFY(!d.isVisible());
+            QCOMPARE(avvisi(p.script).size(), 1);
+        } else {
+            // Refused when moved, before the close.
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.at(0).contains(LeggiStringaLingua("1205") + ": 02/05/2024 09:00"),
+                     qPrintable(shown.at(0)));
+            QVERIFY(!d.isVisible());
         }
         QCOMPARE(LeggiDataAvviso(u.c.scalar("SELECT DataAvviso FROM DettaglioProtocolliUtenti")),
                  QDateTime(QDate(2024, 5, 2), QTime(9, 0)));

@@ -232,11 +232,12 @@ private slots:
     }
 
     // Each running program stages in a folder of its own, kept for its run;
-    // an ended program's folder goes once empty, its drafts stay.
+    // an ended program's folder goes unless a journal says something in it
+    // came by a move: copies thrown away with their record go too.
     void areaDiPreparazione() {
         TestWorld w;
         const QString radice = w.file("staging");
-        auto finita = [&](const QString &nome, bool conBozza) {
+        auto finita = [&](const QString &nome, bool conBozza, bool conDiario = false) {
             QVERIFY(QDir().mkpath(radice + "/" + nome + "/7"));
             QFile lock(radice + "/" + nome + ".lock");
             QVERIFY(lock.open(QIODevice::WriteOnly));
@@ -247,18 +248,23 @@ private slots:
                 QFile f(radice + "/" + nome + "/7/bozza.txt");
                 QVERIFY(f.open(QIODevice::WriteOnly));
             }
+            if (conDiario)
+                QVERIFY(RicordaSpostamento(radice + "/" + nome + "/7", w.file("fuori/bozza.txt"),
+                                           radice + "/" + nome + "/7/bozza.txt"));
         };
         QVERIFY(QDir().mkpath(radice));
         finita("session-1-vuota", false);
         finita("session-2-bozza", true);
+        finita("session-3-spostata", true, true);
         const QString mia = StagingFolder(radice);
         QVERIFY(!mia.isEmpty());
         QCOMPARE(StagingFolder(radice), mia);
         QCOMPARE(QFileInfo(mia).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                  QFileDevice::Permissions());
         QVERIFY(!QFileInfo::exists(radice + "/session-1-vuota"));
-        QVERIFY(QFileInfo::exists(radice + "/session-2-bozza/7/bozza.txt"));
-        QVERIFY(mia != radice + "/session-2-bozza");
+        QVERIFY(!QFileInfo::exists(radice + "/session-2-bozza"));
+        QVERIFY(QFileInfo::exists(radice + "/session-3-spostata/7/bozza.txt"));
+        QVERIFY(mia != radice + "/session-3-spostata");
     }
 };
 

@@ -218,6 +218,20 @@ def press(name, click=False):
     sys.exit(1)
 
 
+def where(name, role):
+    # The screen rectangle of the first showing control of that name and role: x y width height.
+    app = program()
+    for i in range(app.childCount):
+        w = app.getChildAtIndex(i)
+        f = find(w, name, (role,)) if w is not None else None
+        if f is not None:
+            e = f.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            print(e.x, e.y, e.width, e.height)
+            return
+    print("FAIL: nothing named \"%s\"" % name)
+    sys.exit(1)
+
+
 def timed_click(name):
     import window_idle
     app = program()
@@ -338,6 +352,8 @@ if __name__ == "__main__":
         reads(float(sys.argv[2]))
     elif sys.argv[1] == "time":
         timed_click(sys.argv[2])
+    elif sys.argv[1] == "where":
+        where(sys.argv[2], sys.argv[3])
     elif sys.argv[1] in ("press", "click"):
         press(sys.argv[2], sys.argv[1] == "click")
     else:

@@ -657,6 +657,8 @@ void PannelloProtocollo::collegaDocumenti() {
                                               : testoCasella(CasellaIDProtocollo).trimmed();
     };
     o.inPreparazione = [] { return !Stato().CartellaTemp.isEmpty(); };
+    // Never the run's temporary folder: what waits there must outlive a crash.
+    o.sessione = [this] { return StagingFolder(m_radicePreparazione); };
     o.modificabile = [this] { return InModifica(); };
     o.nuovo = [this] { return m_bar && m_bar->State() == vlt::rekalon::Inserimento; };
     o.senzaNumero = [this] { return m_bar && m_bar->State() == vlt::rekalon::Inserimento; };
@@ -1088,8 +1090,12 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterAnnulla() {
     if (!attivo())
         return;
     m_numeroBloccato = false;
-    if (!Stato().CartellaTemp.isEmpty())
+    if (!Stato().CartellaTemp.isEmpty()) {
         ritiraFileInPreparazione();
+    } else {
+        dlg::ParentWindowScope finestra(window());
+        fraDocumenti->AnnullaArrivi();
+    }
     modalitaBrowse();
     if (Stato().DestinatariProtocollo)
         Stato().DestinatariProtocollo->RemoveAll();
@@ -1103,6 +1109,11 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterAnnulla() {
 void PannelloProtocollo::ritiraFileInPreparazione() {
     dlg::ParentWindowScope finestra(window());
     fraDocumenti->AnnullaArrivi(std::exchange(m_nuovoInPreparazione, false));
+    // Copies thrown away go now, by their bytes, unless something in the
+    // folder came by a move and could not go back.
+    const QString staged = Stato().CartellaLavoroProtocollo;
+    if (!staged.isEmpty() && !SpostamentiRicordati(staged))
+        removeForGood(staged);
     const int id = testoCasella(CasellaIDProtocollo).trimmed().toInt();
     for (const QString &t : std::as_const(m_operazioniInPreparazione))
         if (!RitiraOperazione(m_conn, t, id, 0))
@@ -1550,6 +1561,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterUpdate() {
         return;
     m_numeroBloccato = false;
     const QString chiave = testoCasella(CasellaIDProtocollo).trimmed();
+    fraDocumenti->ConfermaArrivi();
     lasciaFileInPreparazione();
     const QString staged = Stato().CartellaTemp.isEmpty() ? QString() : Stato().CartellaLavoroProtocollo;
     if (fraDocumenti->NumeroVoci() > 0 && testoCasella(CasellaFileAssociato).trimmed().isEmpty() &&
