@@ -24,6 +24,10 @@ bool ContaUsiVisibili(vlt::db::Connection &c, const QString &da, const QVariantL
 bool LeggiCondizioneUsi(vlt::db::Connection &c, int idUtente, RecordUsi record, int attesaMassimaMs,
                         CondizioneSQL *out, LetturaNonRiuscita *esito) {
     *esito = {};
+    *out = {};
+    // No user to judge by (a routine of the program): every row counts.
+    if (idUtente <= 0)
+        return true;
     CondizioneProtocolli protocolli;
     const bool letta = LeggiEntroIlLimite(
         c, attesaMassimaMs,

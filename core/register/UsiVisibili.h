@@ -24,7 +24,8 @@ bool ContaUsiVisibili(vlt::db::Connection &c, const QString &da, const QVariantL
                       LetturaNonRiuscita *esito);
 
 enum class RecordUsi { Protocolli, Pratiche };
-// The condition of the entries or cases user idUtente may see, read without
-// a box within attesaMassimaMs; false with *esito filled when it could not be.
+// The condition of the entries or cases user idUtente may see (0: no user to
+// judge by, every row), read without a box within attesaMassimaMs; false
+// with *esito filled when it could not be.
 bool LeggiCondizioneUsi(vlt::db::Connection &c, int idUtente, RecordUsi record, int attesaMassimaMs,
                         CondizioneSQL *out, LetturaNonRiuscita *esito);

@@ -75,14 +75,10 @@ INSERT INTO TipiCorrispondenza (IDTipoCorrispondenza, Descrizione) VALUES (8, 'R
 UPDATE Protocolli SET IDTitolo = 1, IDClasse = 5, IDTipoDocumento = 7, IDTipoCorrispondenza = 8 WHERE IDProtocollo = 11;
 INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, DataDocumento, Oggetto,
   IDContatto, MittenteDestinatario, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDSettore)
-  VALUES (13, 3, '2021-03-04 10:00:00', 1, '2021-03-02 00:00:00', 'Lavori in via Roma', 'C0000001', 'Rossi Ada',
+  VALUES (9, 1, '2021-03-04 10:00:00', 1, '2021-03-02 00:00:00', 'Lavori in via Roma', 'C0000001', 'Rossi Ada',
           2, 1, 4, 1);
 INSERT INTO Pratiche (IDPratica, Titolo, DataApertura, Chiusa, IDUtente, IDSettore)
   VALUES (8, 'Ispezione', '$oggi', 0, 2, 3), (9, 'Cantiere di via Roma', '2019-11-12 00:00:00', 0, 4, 1);
-INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, IDUtenteSegnalante, Letto,
-  DataOraSegnalazione) VALUES (1, 13, 2, 4, 0, '$oggi');
-INSERT INTO DettaglioPraticheUtenti (IDDettaglio, IDPratica, IDUtente, IDUtenteSegnalante, Letto, DataOraSegnalazione)
-  VALUES (1, 9, 2, 4, 0, '$oggi');
 SQL
 # Started again: its sign-in lists the users just made.
 kill $app; wait $app 2>/dev/null
@@ -108,7 +104,7 @@ in_a press "Log" >/dev/null; sleep 2
 shot 04-a-log-of-her-entry
 in_a tree >"$out/04-a-log-tree.txt"
 expect "anna's log names nothing of mario's entry" "$(grep -c "sindaco\|Esposto" "$out/04-a-log-tree.txt")" "0"
-in_a press "Chiudi" >/dev/null 2>&1; sleep 1
+VELTRONA_TRIAL_ACTIVE=1 in_a press "Chiudi" >/dev/null 2>&1; sleep 1
 
 echo "== mario, taken out of Riservato while he edits its entry, ticks himself"
 front $b; in_b press "Modifica record" >/dev/null; sleep 1
@@ -144,7 +140,17 @@ shown() { # program, file: the active window's texts, also into the file
 
 echo "== mario, put back in Riservato, makes a case of his entry; anna's cases; his cancel"
 stored "INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (2, 2)" >/dev/null
-front $b; in_b press "Modifica record" >/dev/null; sleep 1
+# What the steps above left open in his program is closed first: the
+# boxes by OK, the notify dialog by Escape, his edit by Annulla.
+for _ in 1 2 3; do VELTRONA_TRIAL_ACTIVE=1 in_b press "OK" >/dev/null 2>&1 && sleep 1; done
+front $b; xdotool key Escape; sleep 1
+in_b press "Annulla" >/dev/null 2>&1; sleep 1
+# His register follows his sectors when his window is active again.
+front $app; front $b; sleep 3
+in_b press "Pratiche" >/dev/null; sleep 2; in_b press "Protocollo" >/dev/null; sleep 3
+in_b click "Esposto riservato contro il sindaco" >/dev/null; sleep 1
+shot 10-b-his-entry
+in_b press "Modifica record" >/dev/null; sleep 1
 in_b press "Nuova pratica" >/dev/null
 sleep 2
 shot 10-b-new-case-dialog
@@ -171,62 +177,59 @@ in_a click "1 Esposti" >/dev/null; sleep 1
 in_a describe "Elimina Record - Classe" | tee "$out/14-a-class-delete.txt"
 expect "the class's delete names no count" "$(grep -c "[0-9] protocoll" "$out/14-a-class-delete.txt")" "0"
 shot 14-a-scheme-class
-xdotool key Escape; sleep 1
+VELTRONA_TRIAL_ACTIVE=1 in_a press "Chiudi" >/dev/null; sleep 1
 shot 15-a-archives
 in_a tree >"$out/15-a-archives-tree.txt"
 for tipo in "Perizia riservata" "Riservata"; do
   in_a click "$tipo" >/dev/null; sleep 1
   bottone=$(grep -o "\"Elimina[^\"]*$( [ "$tipo" = Riservata ] && echo corrispondenza || echo ocumento)[^\"]*\"" "$out/15-a-archives-tree.txt" | head -1 | tr -d '"')
   echo "  $tipo: $bottone"
+  [ -n "$bottone" ] || { echo "FAIL: no delete command for $tipo"; failures=$((failures + 1)); continue; }
   in_a press "$bottone" >/dev/null; sleep 1.5
+  shown $app "16-a-question-$tipo.txt" >/dev/null
+  VELTRONA_TRIAL_ACTIVE=1 in_a press "Sì" >/dev/null; sleep 1.5 # delete the record?
   shown $app "16-a-refusal-$tipo.txt"
   shot "16-a-refusal-${tipo// /-}"
   expect "the $tipo refusal names no count" "$(grep -c "[0-9] protocoll" "$out/16-a-refusal-$tipo.txt")" "0"
+  expect "$tipo still stored" "$(stored "SELECT COUNT(*) FROM TipiDocumento WHERE Descrizione = '$tipo'") $(stored "SELECT COUNT(*) FROM TipiCorrispondenza WHERE Descrizione = '$tipo'")" "$([ "$tipo" = Riservata ] && echo "0 1" || echo "1 0")"
   xdotool key Return; sleep 1
 done
 in_a press "Aziende/Settori" >/dev/null 2>&1 || in_a press "Settori" >/dev/null; sleep 3
 in_a tree >"$out/17-a-sectors-tree.txt"
 in_a click "Ispezioni" >/dev/null; sleep 1
-in_a press "$(grep -o '"Elimina[^"]*"' "$out/17-a-sectors-tree.txt" | head -1 | tr -d '"')" >/dev/null; sleep 1.5
+bottone=$(grep -o '"Elimina[^"]*"' "$out/17-a-sectors-tree.txt" | head -1 | tr -d '"')
+[ -n "$bottone" ] && in_a press "$bottone" >/dev/null; sleep 1.5
+VELTRONA_TRIAL_ACTIVE=1 in_a press "Sì" >/dev/null 2>&1; sleep 1.5 # delete the record?
 shown $app 17-a-refusal-sector.txt
 shot 17-a-refusal-sector
 expect "the sector refusal names no count" "$(grep -c "[0-9] pratich" "$out/17-a-refusal-sector.txt")" "0"
 xdotool key Return; sleep 1
 
 echo "== anna's sent notifications, once her entry and case are Riservato's and the case closed"
-stored "UPDATE Protocolli SET IDSettore = 2 WHERE IDProtocollo = 13" >/dev/null
-stored "UPDATE Pratiche SET IDSettore = 2, Chiusa = 1 WHERE IDPratica = 9" >/dev/null
+load <<SQL
+INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, IDUtenteSegnalante, Letto,
+  DataOraSegnalazione) VALUES (1, 9, 2, 4, 0, '$oggi');
+INSERT INTO DettaglioPraticheUtenti (IDDettaglio, IDPratica, IDUtente, IDUtenteSegnalante, Letto, DataOraSegnalazione)
+  VALUES (1, 9, 2, 4, 0, '$oggi');
+SQL
 front $app; in_a press "Notifiche" >/dev/null; sleep 3
-in_a tree >"$out/18-a-notifications-tree.txt"
-# The view's list: the sent notifications are its second choice; every read state.
-/usr/bin/python3 - "$here" <<'PY'
-import subprocess, sys, time
-sys.path.insert(0, sys.argv[1])
-import pyatspi
-import walk_accessible as w
-
-def find(n, role):
-    try:
-        if n.getRoleName() == role and n.getState().contains(pyatspi.STATE_SHOWING):
-            return n
-        for i in range(n.childCount):
-            c = n.getChildAtIndex(i)
-            f = find(c, role) if c is not None else None
-            if f is not None:
-                return f
-    except Exception:
-        pass
-    return None
-
-combo = find(w.active_window(w.program()), "combo box")
-e = combo.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-subprocess.run(["xdotool", "mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2), "click", "1"])
-time.sleep(1)
-subprocess.run(["xdotool", "key", "Down", "Return"])
-PY
+# The view's box, reached by Tab: the sent notifications are its second
+# choice, taken by Down; then every read state.
+for _ in $(seq 1 30); do
+  in_a focus | grep -q "Notifiche ricevute / Notifiche inviate" && break
+  xdotool key Tab; sleep 0.3
+done
+xdotool key Down
 sleep 2
 in_a press "$(sed -n 's/^FN06=//p' "$here/../../share/italian.lng")" >/dev/null 2>&1; sleep 2
-shot 18-a-sent-notifications
+shot 18-a-sent-before
+in_a tables rows | tee "$out/18-a-sent-rows-before.txt"
+stored "UPDATE Protocolli SET IDSettore = 2 WHERE IDProtocollo = 9" >/dev/null
+stored "UPDATE Pratiche SET IDSettore = 2 WHERE IDPratica = 9" >/dev/null
+# A member closes the case; anna changes section and back.
+stored "UPDATE Pratiche SET Chiusa = 1 WHERE IDPratica = 9" >/dev/null
+in_a press "Protocollo" >/dev/null; sleep 2; in_a press "Notifiche" >/dev/null; sleep 3
+shot 19-a-sent-after
 in_a tables rows >"$out/18-a-sent-rows.txt"
 cat "$out/18-a-sent-rows.txt"
 expect "her sent rows show no type, date or state of theirs" \
