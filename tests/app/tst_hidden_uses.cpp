@@ -183,6 +183,7 @@ void TstHiddenUses::caseFromReservedEntry_data() {
     QTest::newRow("cancelled") << "annulla" << false;
     QTest::newRow("cancelled after another entry took the case") << "collegata" << true;
     QTest::newRow("saved") << "salva" << true;
+    QTest::newRow("taken out of the sector before the dialog's Salva") << "tolto" << false;
 }
 
 // Mario edits reserved entry 11 and makes a case of it with its subject
@@ -217,6 +218,18 @@ void TstHiddenUses::caseFromReservedEntry() {
     });
     auto *nuova = ctl<QToolButton>(r, "cmdCreaNuovaPratica");
     QVERIFY(!nuova->isHidden() && nuova->isEnabled());
+    if (fine == "tolto") {
+        // A case he could not see is refused, and nothing is stored.
+        QVERIFY(u.c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDUtente = 2 AND IDSettore = 2"));
+        s.answer(dlg::OK);
+        nuova->click();
+        QCOMPARE(ultimoTesto(s), L("VY01"));
+        QCOMPARE(u.c.scalar("SELECT MAX(IDPratica) FROM Pratiche").toInt(), 7);
+        QCOMPARE(u.c.scalar("SELECT COUNT(*) FROM LogOperazioni").toInt(), 0);
+        bar->Annulla();
+        QCOMPARE(s.unexpected(), 0);
+        return;
+    }
     nuova->click();
     QCOMPARE(aperte, 1);
     QCOMPARE(settoreMostrato, QStringLiteral("Riservato"));
