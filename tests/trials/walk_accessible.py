@@ -238,45 +238,38 @@ def describe(name):
     sys.exit(1)
 
 
+def showing(node, role):
+    """The controls of that role shown below node, in reading order; none is looked into."""
+    try:
+        if not node.getState().contains(pyatspi.STATE_SHOWING):
+            return
+        if node.getRoleName() == role:
+            yield node
+            return
+        for i in range(node.childCount):
+            c = node.getChildAtIndex(i)
+            if c is not None:
+                yield from showing(c, role)
+    except Exception:
+        return
+
+
 def texts():
     win = active_window(program())
     print("window: \"%s\"" % win.name)
-
-    def visit(node):
-        try:
-            if not node.getState().contains(pyatspi.STATE_SHOWING):
-                return
-            if node.getRoleName() == "label" and node.name:
-                print("  " + node.name.replace("\n", "\n  "))
-            for i in range(node.childCount):
-                c = node.getChildAtIndex(i)
-                if c is not None:
-                    visit(c)
-        except Exception:
-            pass
-    visit(win)
+    for label in showing(win, "label"):
+        if label.name:
+            print("  " + label.name.replace("\n", "\n  "))
 
 
 def tables(rows=False):
-    def visit(n):
-        try:
-            if not n.getState().contains(pyatspi.STATE_SHOWING):
-                return
-            if n.getRoleName() == "table":
-                t = n.queryTable()
-                heads = [t.getColumnDescription(i) for i in range(t.nColumns)]
-                print("%s: %s" % (n.name, " | ".join(heads)))
-                for r in range(t.nRows if rows else 0):
-                    cells = [t.getAccessibleAt(r, c) for c in range(t.nColumns)]
-                    print("  " + " | ".join("%s=%s" % (h, c.name if c is not None else "") for h, c in zip(heads, cells)))
-                return
-            for i in range(n.childCount):
-                c = n.getChildAtIndex(i)
-                if c is not None:
-                    visit(c)
-        except Exception:
-            pass
-    visit(active_window(program()))
+    for n in showing(active_window(program()), "table"):
+        t = n.queryTable()
+        heads = [t.getColumnDescription(i) for i in range(t.nColumns)]
+        print("%s: %s" % (n.name, " | ".join(heads)))
+        for r in range(t.nRows if rows else 0):
+            cells = [t.getAccessibleAt(r, c) for c in range(t.nColumns)]
+            print("  " + " | ".join("%s=%s" % (h, c.name if c is not None else "") for h, c in zip(heads, cells)))
 
 
 def timed_click(name):
