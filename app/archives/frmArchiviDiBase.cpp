@@ -472,8 +472,8 @@ void frmArchiviDiBase::CollegaBarreTipi() {
         connect(s.barra, &rekalon::Rekalon8_ML::AfterDelete, this, [this, s] { (this->*s.ricarica)(); });
         connect(s.barra, &rekalon::Rekalon8_ML::BeforeDelConfirm, this, [this, s](bool *cancel) {
             dialogs::ParentWindowScope scope(this);
-            const QString motivo = archivi::MotivoTipoNonEliminabile(m_conn, s.tipo, s.chiave->text().toInt(),
-                                                                     s.barra->SaveWaitMs());
+            const QString motivo = archivi::MotivoTipoNonEliminabile(
+                m_conn, s.tipo, s.chiave->text().toInt(), Stato().IDUtenteCorrente, s.barra->SaveWaitMs());
             if (!motivo.isEmpty()) {
                 dialogs::MsgBox(motivo, dialogs::Exclamation, LeggiStringaLingua("0014"));
                 *cancel = true;

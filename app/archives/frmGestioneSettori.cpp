@@ -259,6 +259,7 @@ void frmGestioneSettori::CollegaBarra() {
         dialogs::ParentWindowScope scope(this);
         const int id = txtIDSettore->text().toInt();
         const QString motivo = archivi::MotivoSettoreNonEliminabile(m_conn, id, lstvSettori->RecordCount(),
+                                                                    Stato().IDUtenteCorrente,
                                                                     BarraNavigazioneSettori->SaveWaitMs());
         if (!motivo.isEmpty()) {
             dialogs::MsgBox(motivo, dialogs::Exclamation, LeggiStringaLingua("0014"));

@@ -471,7 +471,7 @@ void frmTitolario::tvTitolario_NodeClick(QTreeWidgetItem *node) {
     QString usi;
     if (elimina && livello != LivelloTitolario::Titolo) {
         bool ok = false;
-        usi = UsiLivelloTitolario(m_conn, livello, id, &ok);
+        usi = UsiLivelloTitolario(m_conn, livello, id, Stato().IDUtenteCorrente, &ok);
         elimina = ok && usi.isEmpty();
     }
     QAction *a = Pulsante(livello, QStringLiteral("Elimina"));
@@ -666,12 +666,12 @@ void frmTitolario::Elimina(LivelloTitolario livello) {
     if (livello != LivelloTitolario::Titolo)
         m_nodoCorrente = m_chiave[int(livello) - 1];
     QString motivo;
-    const QString usi = UsiLivelloTitolario(m_conn, livello, id);
+    const QString usi = UsiLivelloTitolario(m_conn, livello, id, Stato().IDUtenteCorrente);
     if (!usi.isEmpty()) {
         MsgBox(usi, dlg::Exclamation, LeggiStringaLingua("0014"));
         return;
     }
-    if (!EliminaLivelloTitolario(m_conn, livello, id, &motivo)) {
+    if (!EliminaLivelloTitolario(m_conn, livello, id, Stato().IDUtenteCorrente, &motivo)) {
         MostraErrore(QString::fromLatin1(n.toolbarProc), 0, motivo);
         return;
     }

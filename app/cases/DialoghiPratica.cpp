@@ -263,8 +263,9 @@ void frmCercaPratica::cmdSeleziona_Click() {
 
 // --- new case ---
 
-frmNuovaPratica::frmNuovaPratica(db::Connection &conn, const QString &oggettoProtocollo, QWidget *parent)
-    : QDialog(parent), m_conn(conn), m_oggetto(oggettoProtocollo) {
+frmNuovaPratica::frmNuovaPratica(db::Connection &conn, const QString &oggettoProtocollo,
+                                 const SettoreNuovaPratica &settore, QWidget *parent)
+    : QDialog(parent), m_conn(conn), m_oggetto(oggettoProtocollo), m_IDSettore(settore.IDSettore) {
     setObjectName(QStringLiteral("frmNuovaPratica"));
     setWindowTitle(kTitoloProgramma + QStringLiteral(" - ") + LeggiStringaLingua("NP01"));
     auto *l = new QVBoxLayout(this);
@@ -277,6 +278,9 @@ frmNuovaPratica::frmNuovaPratica(db::Connection &conn, const QString &oggettoPro
     txtTitolo->setMaxLength(100);
     txtDataApertura = make<QLineEdit>(this, QStringLiteral("txtDataApertura"));
     txtDataApertura->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    txtSettore = make<QLineEdit>(this, QStringLiteral("txtSettore"));
+    txtSettore->setText(settore.Settore);
+    txtSettore->setReadOnly(true);
     txtNote = make<QPlainTextEdit>(this, QStringLiteral("txtNote"));
     cmdOggettoInDescrizione = make<QPushButton>(this, QStringLiteral("cmdOggettoInDescrizione"));
     cmdOggettoInDescrizione->setEnabled(!oggettoProtocollo.isEmpty());
@@ -285,11 +289,17 @@ frmNuovaPratica::frmNuovaPratica(db::Connection &conn, const QString &oggettoPro
     g->addWidget(make<QLabel>(this, QStringLiteral("lblDataApertura")), 0, 2);
     cmdDataAperturaPratica = DatePopup::forBox(txtDataApertura, QStringLiteral("DataAperturaPratica"));
     g->addLayout(vlt::form::cell({{txtDataApertura, 1}, {cmdDataAperturaPratica}}), 0, 3);
-    g->addWidget(make<QLabel>(this, QStringLiteral("lblTitolo")), 1, 0);
-    g->addWidget(txtTitolo, 1, 1, 1, 3);
-    g->addWidget(cmdOggettoInDescrizione, 2, 1, 1, 3, Qt::AlignLeft);
-    g->addWidget(make<QLabel>(this, QStringLiteral("lblNote")), 3, 0, Qt::AlignTop);
-    g->addWidget(txtNote, 3, 1, 1, 3);
+    auto *lblSettore = make<QLabel>(this, QStringLiteral("lblSettore"));
+    g->addWidget(lblSettore, 1, 0);
+    g->addWidget(txtSettore, 1, 1, 1, 3);
+    // An entry with no sector yet gives none.
+    lblSettore->setVisible(!m_IDSettore.isNull());
+    txtSettore->setVisible(!m_IDSettore.isNull());
+    g->addWidget(make<QLabel>(this, QStringLiteral("lblTitolo")), 2, 0);
+    g->addWidget(txtTitolo, 2, 1, 1, 3);
+    g->addWidget(cmdOggettoInDescrizione, 3, 1, 1, 3, Qt::AlignLeft);
+    g->addWidget(make<QLabel>(this, QStringLiteral("lblNote")), 4, 0, Qt::AlignTop);
+    g->addWidget(txtNote, 4, 1, 1, 3);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     l->addLayout(g, 1);
@@ -300,10 +310,11 @@ frmNuovaPratica::frmNuovaPratica(db::Connection &conn, const QString &oggettoPro
     b->addWidget(cmdSalva);
     b->addWidget(cmdAnnulla);
     l->addLayout(b);
-    form::tabOrder({txtIDPratica, txtDataApertura, cmdDataAperturaPratica, txtTitolo, cmdOggettoInDescrizione,
-                    txtNote, cmdSalva, cmdAnnulla});
+    form::tabOrder({txtIDPratica, txtDataApertura, cmdDataAperturaPratica, txtSettore, txtTitolo,
+                    cmdOggettoInDescrizione, txtNote, cmdSalva, cmdAnnulla});
     form::setCaptions(this, {{"lblIDPratica", "0629"},
                              {"lblDataApertura", "0631"},
+                             {"lblSettore", "0633"},
                              {"lblTitolo", "0630"},
                              {"lblNote", "0283"},
                              {"cmdOggettoInDescrizione", "NP02"},
@@ -311,11 +322,13 @@ frmNuovaPratica::frmNuovaPratica(db::Connection &conn, const QString &oggettoPro
                              {"cmdAnnulla", "0472"}});
     form::setBuddies(this, {{"lblIDPratica", txtIDPratica},
                             {"lblDataApertura", txtDataApertura},
+                            {"lblSettore", txtSettore},
                             {"lblTitolo", txtTitolo},
                             {"lblNote", txtNote}});
     form::setAccessibleNames({{txtIDPratica, LeggiStringaLingua("0629")},
                               {txtDataApertura, LeggiStringaLingua("0631")},
                               {cmdDataAperturaPratica, form::calendarName(LeggiStringaLingua("0631"))},
+                              {txtSettore, LeggiStringaLingua("0633")},
                               {txtTitolo, LeggiStringaLingua("0630")},
                               {txtNote, LeggiStringaLingua("0283")}});
     resize(560, 320);
@@ -350,7 +363,12 @@ void frmNuovaPratica::cmdSalva_Click() {
         QString(), txtNote->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")), QString(),
         DataOraStoriaPratica(QDateTime::currentDateTime()), Stato().UserIDCorrente);
     d.IDUtente = Stato().IDUtenteCorrente;
+    d.IDSettore = m_IDSettore;
     const EsitoNumeroPratica e = CreaNuovaPratica(m_conn, d);
+    if (e.rifiutato) {
+        dialogs::MsgBox(e.errore, dialogs::Exclamation, LeggiStringaLingua("0014"));
+        return;
+    }
     if (!e.ok) {
         // Nothing was stored: the dialog stays with what was typed.
         dialogs::MsgBox(QStringLiteral("SalvaNuovaPratica "), dialogs::Critical, LeggiStringaLingua("0024"),

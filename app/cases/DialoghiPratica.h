@@ -84,12 +84,20 @@ private:
     QString m_titolo;
 };
 
+// The sector a new case takes from the entry it is made from.
+struct SettoreNuovaPratica {
+    QVariant IDSettore; // Null: none
+    QString Settore;
+};
+
 // A case in one step: title, opening date and a first note.
 class frmNuovaPratica : public QDialog {
     Q_OBJECT
 public:
-    // oggettoProtocollo: the subject of the entry being typed.
-    frmNuovaPratica(vlt::db::Connection &conn, const QString &oggettoProtocollo, QWidget *parent = nullptr);
+    // oggettoProtocollo and settore: the subject and the sector of the entry
+    // being typed; the case is seen by those who see the entry.
+    frmNuovaPratica(vlt::db::Connection &conn, const QString &oggettoProtocollo,
+                    const SettoreNuovaPratica &settore = {}, QWidget *parent = nullptr);
     void cmdSalva_Click();
     void cmdOggettoInDescrizione_Click();
     // The stored case (0 until one was stored) and its title.
@@ -102,12 +110,14 @@ private:
     QLineEdit *txtTitolo = nullptr;
     QLineEdit *txtDataApertura = nullptr;
     QToolButton *cmdDataAperturaPratica = nullptr;
+    QLineEdit *txtSettore = nullptr;
     QPlainTextEdit *txtNote = nullptr;
     QPushButton *cmdOggettoInDescrizione = nullptr;
     QPushButton *cmdSalva = nullptr;
     QPushButton *cmdAnnulla = nullptr;
     vlt::db::Connection &m_conn;
     QString m_oggetto;
+    QVariant m_IDSettore;
     int m_id = 0;
     QString m_titolo;
 };

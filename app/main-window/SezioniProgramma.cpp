@@ -53,9 +53,10 @@ void AggiungiFinestrePratica(FinestreProtocollo &f, OspiteSezioni &m) {
     };
     if (!p.NuovoDisabilitato)
         f.NuovaPratica = [&m](frmProtocollo &registro) {
-            frmNuovaPratica d(m.connessione(), registro.OggettoProtocollo(), &registro);
+            frmNuovaPratica d(m.connessione(), registro.OggettoProtocollo(),
+                              {registro.IDSettoreProtocollo(), registro.SettoreProtocollo()}, &registro);
             if (MostraDialogoPratica(d))
-                registro.ImpostaPraticaProtocollo(d.IDPraticaCreata(), d.TitoloCreato());
+                registro.ImpostaPraticaCreata(d.IDPraticaCreata(), d.TitoloCreato());
         };
     f.VaiAllaPratica = PraticaInSezioneDa(m, nullptr, QStringLiteral("RK07"));
 }

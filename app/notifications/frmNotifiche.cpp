@@ -97,7 +97,8 @@ QIcon icona(const std::function<void(QPainter &)> &disegno) {
     return QIcon(p);
 }
 
-// Incoming, outgoing, open case, closed case, priority 1 to 4.
+// Incoming, outgoing, open case, closed case, priority 1 to 4, a record the
+// sender may no longer see.
 QList<QIcon> iconeNotifiche(QWidget *w) {
     QList<QIcon> i;
     auto freccia = [](QColor colore, bool destra) {
@@ -124,6 +125,16 @@ QList<QIcon> iconeNotifiche(QWidget *w) {
             g.drawLine(8, 4, 8, 9);
             g.drawPoint(8, 12);
         });
+    // A grey padlock: neither direction nor state of what he may not see.
+    i << icona([](QPainter &g) {
+        g.setPen(QPen(QColor(120, 120, 120), 2));
+        g.setBrush(Qt::NoBrush);
+        g.drawArc(4, 1, 8, 10, 0, 180 * 16);
+        g.setPen(Qt::NoPen);
+        g.setBrush(QColor(120, 120, 120));
+        g.drawRect(2, 7, 12, 8);
+    });
+    Q_ASSERT(i.size() == kIconaRecordNascosto);
     return i;
 }
 
@@ -133,6 +144,7 @@ QStringList nomiIconeNotifiche() {
                      LeggiStringaLingua("FR21")};
     for (const char *priorita : {"1930", "1931", "1932", "1934"})
         n << LeggiStringaLingua("1929") + QStringLiteral(": ") + LeggiStringaLingua(priorita);
+    n << LeggiStringaLingua("NT08");
     return n;
 }
 

@@ -361,8 +361,20 @@ void frmProtocollo::ImpostaPraticaProtocollo(int IDPratica, const QString &titol
     m_pannello->ImpostaPratica(QString::number(IDPratica), titolo);
 }
 
+void frmProtocollo::ImpostaPraticaCreata(int IDPratica, const QString &titolo) {
+    m_pannello->ImpostaPraticaCreata(QString::number(IDPratica), titolo);
+}
+
 QString frmProtocollo::OggettoProtocollo() const {
     return m_pannello->testoCasella(PannelloProtocollo::CasellaOggetto);
+}
+
+QVariant frmProtocollo::IDSettoreProtocollo() const {
+    return m_pannello->IDSettoreScelto();
+}
+
+QString frmProtocollo::SettoreProtocollo() const {
+    return m_pannello->SettoreScelto();
 }
 
 void frmProtocollo::cmdVaiAllaPratica_Click() {

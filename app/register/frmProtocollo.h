@@ -124,7 +124,13 @@ public:
     // The case file the search or the new-case dialog handed back, into the
     // entry being typed; the subject the new-case dialog may copy.
     void ImpostaPraticaProtocollo(int IDPratica, const QString &titolo);
+    // A case the new-case dialog stored just now for the entry being typed:
+    // a cancel of the edit takes it back.
+    void ImpostaPraticaCreata(int IDPratica, const QString &titolo);
     QString OggettoProtocollo() const;
+    // The sector chosen for the entry being typed (Null: none) and its name.
+    QVariant IDSettoreProtocollo() const;
+    QString SettoreProtocollo() const;
     void tmrAggiornaBNR_Timer();
     // Shows the commands that fit the entry shown and arms the bar's timer
     // when no entry is shown.

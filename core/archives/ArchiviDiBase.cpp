@@ -2,6 +2,7 @@
 
 #include "core/database/DataAccess.h"
 #include "core/database/RetiredKeys.h"
+#include "core/register/UsiVisibili.h"
 #include "core/signin/Login.h"
 #include "core/signin/PasswordHash.h"
 #include "core/text/Language.h"
@@ -66,6 +67,31 @@ QString PrimoUso(vlt::db::Connection &conn, int id, int attesaMassimaMs, std::in
     return {};
 }
 
+// The refusal while entries or cases still name the key in colonna: the
+// count of those user idUtente may see (chiaveTesto), the others in one line
+// without a number; "" when none does.
+QString UsoVisibile(vlt::db::Connection &conn, int idUtente, RecordUsi record, const char *colonna, int id,
+                    int attesaMassimaMs, const char *chiaveTesto) {
+    const QString tabella =
+        record == RecordUsi::Protocolli ? QStringLiteral("Protocolli") : QStringLiteral("Pratiche");
+    const QString c = QString::fromLatin1(colonna);
+    if (!NomeSQLSemplice(c))
+        return ContaNonRiuscita(kContaFallita);
+    CondizioneSQL visibili;
+    UsiVisibili usi;
+    LetturaNonRiuscita esito;
+    if (!LeggiCondizioneUsi(conn, idUtente, record, attesaMassimaMs, &visibili, &esito) ||
+        !ContaUsiVisibili(conn, QStringLiteral("%1 WHERE %1.%2 = ?").arg(tabella, c), {id}, visibili,
+                          attesaMassimaMs, &usi, &esito))
+        return ContaNonRiuscita(esito.occupato ? kContaOccupata : kContaFallita);
+    if (usi.visibili == 0)
+        return usi.nascosti ? LeggiStringaLingua(QStringLiteral("RA18")) : QString();
+    QString t = ConConteggio(QString::fromLatin1(chiaveTesto), usi.visibili);
+    if (usi.nascosti)
+        t += QLatin1Char('\n') + LeggiStringaLingua(QStringLiteral("RA17"));
+    return t;
+}
+
 const QString kFont = QStringLiteral("<font size='2' face='Verdana, Arial, Helvetica, sans-serif'>");
 
 QString Cella(const QString &testo, bool grassetto) {
@@ -117,10 +143,12 @@ QString TestoNomeGiaUsato(const QString &nome) {
     return t.replace(QStringLiteral("[V]"), nome);
 }
 
-QString MotivoTipoNonEliminabile(vlt::db::Connection &conn, Tipo tipo, int id, int attesaMassimaMs) {
+QString MotivoTipoNonEliminabile(vlt::db::Connection &conn, Tipo tipo, int id, int idUtente,
+                                 int attesaMassimaMs) {
     if (tipo == Tipo::Corrispondenza)
-        return PrimoUso(conn, id, attesaMassimaMs, {{"Protocolli", "IDTipoCorrispondenza", "RA01"}});
-    return PrimoUso(conn, id, attesaMassimaMs, {{"Protocolli", "IDTipoDocumento", "RA02"}});
+        return UsoVisibile(conn, idUtente, RecordUsi::Protocolli, "IDTipoCorrispondenza", id, attesaMassimaMs,
+                           "RA01");
+    return UsoVisibile(conn, idUtente, RecordUsi::Protocolli, "IDTipoDocumento", id, attesaMassimaMs, "RA02");
 }
 
 QString MotivoUtenteNonEliminabile(vlt::db::Connection &conn, int idUtente, int idUtenteCorrente,
@@ -143,7 +171,7 @@ QString MotivoUtenteNonEliminabile(vlt::db::Connection &conn, int idUtente, int 
         {{"DettaglioSettoriUtenti", "IDUtente", "RA03"}, {"DettaglioPraticheUtenti", "IDUtente", "RA04"}});
 }
 
-QString MotivoSettoreNonEliminabile(vlt::db::Connection &conn, int idSettore, int numeroSettori,
+QString MotivoSettoreNonEliminabile(vlt::db::Connection &conn, int idSettore, int numeroSettori, int idUtente,
                                     int attesaMassimaMs) {
     if (numeroSettori < 2)
         return LeggiStringaLingua(QStringLiteral("0693"));
@@ -151,7 +179,7 @@ QString MotivoSettoreNonEliminabile(vlt::db::Connection &conn, int idSettore, in
         Conta(conn, QStringLiteral("Protocolli"), QStringLiteral("IDSettore"), idSettore, attesaMassimaMs);
     if (n != 0)
         return n < 0 ? ContaNonRiuscita(n) : LeggiStringaLingua(QStringLiteral("0695"));
-    return PrimoUso(conn, idSettore, attesaMassimaMs, {{"Pratiche", "IDSettore", "RA05"}});
+    return UsoVisibile(conn, idUtente, RecordUsi::Pratiche, "IDSettore", idSettore, attesaMassimaMs, "RA05");
 }
 
 bool PuoCambiarePassword(int idUtente, int idUtenteCorrente) {

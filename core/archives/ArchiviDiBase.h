@@ -40,14 +40,16 @@ EsitoNome NomeGiaUsato(vlt::db::Connection &conn, const QString &tabella, const 
 QString TestoNomeGiaUsato(const QString &nome);
 
 // Why a type, user or sector cannot be deleted; empty when it can. The text
-// names what still uses it. The counts wait for another program's lock
+// names what still uses it; of the entries and cases, it counts only those
+// user idUtente may see and tells the others without a number. The counts wait for another program's lock
 // within attesaMassimaMs (the deletion's bound), then DB07; a count that
 // fails otherwise refuses with RA09: nothing is deleted on a guess.
 enum class Tipo { Corrispondenza, Documento };
-QString MotivoTipoNonEliminabile(vlt::db::Connection &conn, Tipo tipo, int id, int attesaMassimaMs = 0);
+QString MotivoTipoNonEliminabile(vlt::db::Connection &conn, Tipo tipo, int id, int idUtente,
+                                 int attesaMassimaMs = 0);
 QString MotivoUtenteNonEliminabile(vlt::db::Connection &conn, int idUtente, int idUtenteCorrente,
                                    int attesaMassimaMs = 0);
-QString MotivoSettoreNonEliminabile(vlt::db::Connection &conn, int idSettore, int numeroSettori,
+QString MotivoSettoreNonEliminabile(vlt::db::Connection &conn, int idSettore, int numeroSettori, int idUtente,
                                     int attesaMassimaMs = 0);
 
 // A user's card as typed, for the save check.

@@ -1,6 +1,7 @@
 #include "core/archives/TitolarioLivelli.h"
 
 #include "core/database/DataAccess.h"
+#include "core/register/UsiVisibili.h"
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"
 #include "platform/db/QueuedWriteTransaction.h"
@@ -165,16 +166,19 @@ bool NormalizzaStileTitolario(vlt::db::Connection &conn, const QString &colonna,
            tr.commit();
 }
 
-QString UsiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id, bool *ok) {
+QString UsiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id, int idUtente,
+                            bool *ok) {
     const Tabella &t = tabella(livello);
     bool letto = false;
     if (ok)
         *ok = false;
-    const qint64 protocolli =
-        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Protocolli WHERE %1 = ?").arg(S(t.chiave)), {id},
-                    &letto)
-            .toLongLong();
-    if (!letto)
+    // Entries he may not see are told without a number.
+    CondizioneSQL visibili;
+    UsiVisibili protocolli;
+    LetturaNonRiuscita esito;
+    if (!LeggiCondizioneUsi(conn, idUtente, RecordUsi::Protocolli, 0, &visibili, &esito) ||
+        !ContaUsiVisibili(conn, QStringLiteral("Protocolli WHERE Protocolli.%1 = ?").arg(S(t.chiave)), {id},
+                          visibili, 0, &protocolli, &esito))
         return {};
     qint64 figli = 0;
     if (livello != LivelloTitolario::SottoClasse) {
@@ -190,9 +194,11 @@ QString UsiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello,
         *ok = true;
     QStringList usi;
     // One of a kind has its own singular text.
-    if (protocolli > 0)
-        usi << LeggiStringaLingua(protocolli == 1 ? "TS07" : "TS01")
-                   .replace(QStringLiteral("[N]"), QString::number(protocolli));
+    if (protocolli.visibili > 0)
+        usi << LeggiStringaLingua(protocolli.visibili == 1 ? "TS07" : "TS01")
+                   .replace(QStringLiteral("[N]"), QString::number(protocolli.visibili));
+    if (protocolli.nascosti)
+        usi << LeggiStringaLingua("TS10");
     if (figli > 0) {
         const bool titolo = livello == LivelloTitolario::Titolo;
         usi << LeggiStringaLingua(figli == 1 ? (titolo ? "TS08" : "TS09") : (titolo ? "TS05" : "TS06"))
@@ -202,14 +208,14 @@ QString UsiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello,
                          : LeggiStringaLingua("TS02") + QLatin1Char('\n') + usi.join(QLatin1Char('\n'));
 }
 
-bool EliminaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id,
+bool EliminaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id, int idUtente,
                              QString *motivo) {
     const Tabella &t = tabella(livello);
     vlt::db::QueuedWriteTransaction tr(conn);
     if (!tr.active())
         return fallito(conn, motivo, tr.busy());
     bool ok = false;
-    const QString usi = UsiLivelloTitolario(conn, livello, id, &ok);
+    const QString usi = UsiLivelloTitolario(conn, livello, id, idUtente, &ok);
     if (!ok)
         return fallito(conn, motivo);
     if (!usi.isEmpty()) {

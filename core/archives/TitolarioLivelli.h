@@ -56,13 +56,15 @@ bool NormalizzaStileTitolario(vlt::db::Connection &conn, const QString &colonna,
 
 // What keeps a level from being deleted, as a message for the user ("" when
 // nothing does): register entries classified under it, or its classes or
-// sub-classes. *ok false when it could not be read.
-QString UsiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id,
+// sub-classes. Only the entries user idUtente may see are counted; the
+// others are told without a number. *ok false when it could not be read.
+QString UsiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id, int idUtente,
                             bool *ok = nullptr);
 
 // Deletes a level when nothing uses it (checked in the same transaction).
 // False with *motivo set (the uses, or the database's reason) otherwise.
-bool EliminaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id, QString *motivo);
+bool EliminaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello, qint64 id, int idUtente,
+                             QString *motivo);
 
 // The description and default subject stored for a level; false when the
 // row is missing.

@@ -4,6 +4,7 @@
 #include "core/files/RecordFolders.h"
 #include "core/register/CaseDetach.h"
 #include "core/register/QueryRegistro.h"
+#include "core/register/VisibilitaSalvataggio.h"
 #include "core/signin/LogOperazioni.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
@@ -138,12 +139,28 @@ EsitoNumeroPratica CreaNuovaPratica(Connection &c, const DatiNuovaPratica &d, in
     const int numero = ProssimoNumeroPratica(c);
     if (numero <= 0 ||
         !c.exec(
-            QStringLiteral("INSERT INTO Pratiche (IDPratica, Titolo, DataApertura, Descrizione, IDUtente) "
-                           "VALUES (?, ?, ?, ?, ?)"),
+            QStringLiteral("INSERT INTO Pratiche (IDPratica, Titolo, DataApertura, Descrizione, IDUtente, "
+                           "IDSettore) VALUES (?, ?, ?, ?, ?, ?)"),
             {numero, d.Titolo.trimmed().isEmpty() ? nessunTesto : QVariant(d.Titolo),
              d.DataApertura.isValid() ? QVariant(d.DataApertura) : QVariant(QMetaType::fromType<QDateTime>()),
-             d.Descrizione.isEmpty() ? nessunTesto : QVariant(d.Descrizione), d.IDUtente})) {
+             d.Descrizione.isEmpty() ? nessunTesto : QVariant(d.Descrizione), d.IDUtente,
+             d.IDSettore.isNull() ? QVariant(QMetaType::fromType<int>()) : QVariant(d.IDSettore.toInt())})) {
         e.errore = c.lastError();
+        return e;
+    }
+    GuastoDB g;
+    QString rifiuto;
+    switch (VerificaVisibilitaPratica(c, d.IDUtente, numero, true, &rifiuto, &g)) {
+    case EsitoVisibilitaSalvataggio::Visibile:
+        break;
+    case EsitoVisibilitaSalvataggio::Rifiutato:
+        t.rollback();
+        e.errore = rifiuto;
+        e.rifiutato = true;
+        return e;
+    case EsitoVisibilitaSalvataggio::LetturaFallita:
+        t.rollback();
+        e.errore = g.descrizione;
         return e;
     }
     e = CompletaNuovaPratica(c, numero, QString(), false);
@@ -154,6 +171,41 @@ EsitoNumeroPratica CreaNuovaPratica(Connection &c, const DatiNuovaPratica &d, in
         t.rollback();
     }
     return e;
+}
+
+EsitoRitiroPratica RitiraPraticaNonUsata(Connection &c, int IDPratica, int idUtente, QString *motivo) {
+    bool tenuta = false;
+    const EsitoScritturaRecord e = ScriviSeVisibile(
+        c, idUtente, TipoRecord::Pratica, IDPratica,
+        [&] {
+            // Linked, notified or given documents meanwhile: no longer his
+            // cancelled edit's alone.
+            bool letto = false;
+            const int legami =
+                c.scalar(
+                     QStringLiteral("SELECT (SELECT COUNT(*) FROM Protocolli WHERE IDPratica = ?) + "
+                                    "(SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDPratica = ?) + "
+                                    "(SELECT COUNT(*) FROM Pratiche WHERE IDPratica = ? AND "
+                                    "CartellaFile IS NOT NULL)"),
+                     {IDPratica, IDPratica, IDPratica}, &letto)
+                    .toInt();
+            if (!letto)
+                return false;
+            if (legami > 0) {
+                tenuta = true;
+                return true;
+            }
+            return c.exec(QStringLiteral("DELETE FROM Pratiche WHERE IDPratica = ?"), {IDPratica}) &&
+                   RitiraOperazione(
+                       c,
+                       LeggiStringaLingua("PR01").replace(QStringLiteral("[N]"), QString::number(IDPratica)),
+                       0, IDPratica);
+        },
+        motivo);
+    if (e == EsitoScritturaRecord::Fallita)
+        return EsitoRitiroPratica::Fallita;
+    return e == EsitoScritturaRecord::Rifiutata || tenuta ? EsitoRitiroPratica::Tenuta
+                                                          : EsitoRitiroPratica::Ritirata;
 }
 
 LegamiPratica ContaLegamiPratica(Connection &c, int IDPratica, const SqlCondition &visibili) {

@@ -36,6 +36,7 @@ QString RigaChiusuraPratica(bool chiusa);
 
 struct EsitoNumeroPratica {
     bool ok = false;
+    bool rifiutato = false; // errore is a refusal for the clerk, not a failure
     int IDPratica = 0;
     QString CartellaFile; // empty when the case has no documents
     QString errore;
@@ -67,14 +68,26 @@ bool SpostaDocumentiPratica(vlt::db::Connection &c, int IDPratica, const QString
 bool CartellaConDocumenti(const QString &cartella);
 
 // A new case in one step (the new-case dialog): the row, its number under
-// the lock and the log row in one write transaction.
+// the lock and the log row in one write transaction. It takes the sector of
+// the entry it is made from, so that it is seen by those who see the entry;
+// one IDUtente may not see as written (a sector he was taken out of) is
+// refused (rifiutato) and nothing is stored.
 struct DatiNuovaPratica {
     QString Titolo;
     QDateTime DataApertura;
     QString Descrizione; // first history block
     int IDUtente = 0;
+    QVariant IDSettore; // Null: none
 };
 EsitoNumeroPratica CreaNuovaPratica(vlt::db::Connection &c, const DatiNuovaPratica &d, int attesaMs = 30000);
+
+// A case made during an entry's edit that was then cancelled, taken back
+// under the write turn with its log row: only while no entry, notification
+// or folder holds it and user idUtente may still see it. Tenuta when
+// something holds it or he may not (it stays); Fallita with *motivo.
+enum class EsitoRitiroPratica { Ritirata, Tenuta, Fallita };
+EsitoRitiroPratica RitiraPraticaNonUsata(vlt::db::Connection &c, int IDPratica, int idUtente,
+                                         QString *motivo = nullptr);
 
 // --- deleting a case ---
 

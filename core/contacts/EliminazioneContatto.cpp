@@ -2,20 +2,13 @@
 
 #include "core/database/LetturaValore.h"
 #include "core/register/CondizioniVisibilita.h"
+#include "core/register/UsiVisibili.h"
 #include "core/startup/ErrorReport.h"
 #include "core/text/Language.h"
 #include "platform/db/QueuedWriteTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 
 namespace {
-
-bool conta(vlt::db::Connection &conn, const QString &sql, const QVariantList &valori, int *n, GuastoDB *g) {
-    QVariant v;
-    if (!LeggiValore(conn, sql, valori, &v, g))
-        return false;
-    *n = v.toInt();
-    return true;
-}
 
 // Each use counted twice: in all, and among what the reader may see (his
 // conditions, read without a box: this runs under the write turn).
@@ -25,9 +18,6 @@ bool leggiUsi(vlt::db::Connection &conn, const QString &id, int idUtente, UsiCon
     if (!LeggiCondizioneProtocolli(conn, idUtente, &protocolli, g) ||
         !LeggiCondizionePratiche(conn, idUtente, &pratiche, g))
         return false;
-    auto dove = [](const CondizioneSQL &c) {
-        return c.isEmpty() ? QString() : QStringLiteral(" AND (") + c.sql + QLatin1Char(')');
-    };
     struct Uso {
         QString da;
         const CondizioneSQL &visibili;
@@ -41,12 +31,14 @@ bool leggiUsi(vlt::db::Connection &conn, const QString &id, int idUtente, UsiCon
         {QStringLiteral("Pratiche WHERE Pratiche.IDContatto = ?"), pratiche, &usi->pratiche},
     };
     for (const Uso &u : usati) {
-        int tutti = 0;
-        const QString conteggio = QStringLiteral("SELECT COUNT(*) FROM ") + u.da;
-        if (!conta(conn, conteggio, {id}, &tutti, g) ||
-            !conta(conn, conteggio + dove(u.visibili), QVariantList{id} + u.visibili.values, u.n, g))
+        UsiVisibili letti;
+        LetturaNonRiuscita esito;
+        if (!ContaUsiVisibili(conn, u.da, {id}, u.visibili, 0, &letti, &esito)) {
+            *g = esito.guasto;
             return false;
-        usi->nascosti = usi->nascosti || tutti > *u.n;
+        }
+        *u.n = int(letti.visibili);
+        usi->nascosti = usi->nascosti || letti.nascosti;
     }
     return true;
 }

@@ -392,64 +392,72 @@ QueryNotifiche ComponiQueryNotifiche(TipoNotifica tipo, const FiltroNotifiche &f
     const QString t = TabellaNotifiche(tipo);
     const bool ricevute = f.vista == VistaNotifiche::Ricevute;
     QueryNotifiche q;
-    // A sent row the sender may no longer see keeps its subject or title to itself.
-    auto soloVisibile = [&](const QString &colonna, const QString &nome) {
+    // A sent row the sender may no longer see shows the record's number and
+    // the notification's own columns, nothing of the record as it is now.
+    // Each call binds its values: called in the order the columns stand.
+    auto visibile = [&](const QString &colonna, const QString &altrimenti = {}) {
         if (ricevute || f.visibili.isEmpty())
             return colonna;
         q.valori << f.visibili.values;
         return QStringLiteral("CASE WHEN (") + f.visibili.sql + QStringLiteral(") THEN ") + colonna +
-               QStringLiteral(" END AS ") + nome;
+               (altrimenti.isEmpty() ? QString() : QStringLiteral(" ELSE ") + altrimenti) +
+               QStringLiteral(" END");
     };
+    auto campi = [&](std::initializer_list<std::pair<const char *, const char *>> colonne) {
+        QStringList c;
+        for (const auto &[colonna, nome] : colonne)
+            c << visibile(QLatin1String(colonna)) + QStringLiteral(" AS ") + QLatin1String(nome);
+        return c.join(QStringLiteral(", ")) + QStringLiteral(", ");
+    };
+    const QString nascosto = QString::number(kIconaRecordNascosto);
     QString select;
     if (tipo == TipoNotifica::Protocollo) {
         const QString numero = QStringLiteral(
             "CASE WHEN Protocolli.NumProtocolloTitolario IS NULL THEN CAST(Protocolli.NumProtocollo AS "
             "VARCHAR(255)) ELSE Protocolli.NumProtocolloTitolario END AS Numero, ");
-        // One call each, in the order the columns stand: each binds its values.
-        const QString colContatto =
-            soloVisibile(QStringLiteral("COALESCE(Protocolli.MittenteDestinatario, '') || ' - ' || "
-                                        "COALESCE(Protocolli.Comune, '')"),
-                         QStringLiteral("Contatto"));
-        const QString colOggetto =
-            soloVisibile(QStringLiteral("Protocolli.Oggetto"), QStringLiteral("Oggetto"));
-        const QString colSettore = soloVisibile(QStringLiteral("Settori.Settore"), QStringLiteral("Settore"));
-        const QString contatto = colContatto + QStringLiteral(", ");
-        const QString protocollo =
-            colOggetto +
-            QStringLiteral(", Protocolli.DataProtocollo, TipiCorrispondenza.Descrizione AS "
-                           "TipoCorrispondenza, "
-                           "TipiDocumento.Descrizione AS TipoDocumento, "
-                           "Protocolli.DataDocumento, ") +
-            colSettore + QStringLiteral(", ");
+        const QString protocollo = campi(
+            {{"COALESCE(Protocolli.MittenteDestinatario, '') || ' - ' || COALESCE(Protocolli.Comune, '')",
+              "Contatto"},
+             {"Protocolli.Oggetto", "Oggetto"},
+             {"Protocolli.DataProtocollo", "DataProtocollo"},
+             {"TipiCorrispondenza.Descrizione", "TipoCorrispondenza"},
+             {"TipiDocumento.Descrizione", "TipoDocumento"},
+             {"Protocolli.DataDocumento", "DataDocumento"},
+             {"Settori.Settore", "Settore"}});
+        const QString direzione = visibile(QStringLiteral("Protocolli.EntrataUscita"), nascosto) +
+                                  QStringLiteral(" AS EntrataUscita, ");
         const QString coda = QStringLiteral("DettaglioProtocolliUtenti.DataLettura, "
                                             "DettaglioProtocolliUtenti.DataAvviso, Protocolli.IDProtocollo");
         select = ricevute
-                     ? QStringLiteral("SELECT DettaglioProtocolliUtenti.IDDettaglio, ") + numero + contatto +
-                           protocollo +
-                           QStringLiteral("Utenti.UserID, Protocolli.EntrataUscita, "
-                                          "DettaglioProtocolliUtenti.Letto, "
+                     ? QStringLiteral("SELECT DettaglioProtocolliUtenti.IDDettaglio, ") + numero +
+                           protocollo + QStringLiteral("Utenti.UserID, ") + direzione +
+                           QStringLiteral("DettaglioProtocolliUtenti.Letto, "
                                           "DettaglioProtocolliUtenti.DataOraSegnalazione, ") +
                            coda
                      : QStringLiteral("SELECT DettaglioProtocolliUtenti.IDDettaglio, ") + numero +
                            QStringLiteral("Utenti.UserID, DettaglioProtocolliUtenti.DataOraSegnalazione, ") +
-                           contatto + protocollo +
-                           QStringLiteral("Protocolli.EntrataUscita, DettaglioProtocolliUtenti.Letto, ") +
+                           protocollo + direzione + QStringLiteral("DettaglioProtocolliUtenti.Letto, ") +
                            coda;
     } else {
-        const QString icona = QStringLiteral(
-            "CASE WHEN DettaglioPraticheUtenti.Priorita IS NULL THEN (CASE WHEN Pratiche.Chiusa <> 0 THEN 4 "
-            "ELSE 3 END) ELSE 4 + DettaglioPraticheUtenti.Priorita END AS Icona, "
-            // Highest priority first, then the newest notice (rows written by
-            // computers whose clocks differ: not the key's order); one
-            // column, never Null, for the list's one sort.
-            "ROW_NUMBER() OVER (ORDER BY COALESCE(DettaglioPraticheUtenti.Priorita, 0), "
-            "CASE WHEN DettaglioPraticheUtenti.DataOraSegnalazione IS NULL THEN 0 ELSE 1 END, "
-            "DettaglioPraticheUtenti.DataOraSegnalazione, DettaglioPraticheUtenti.IDDettaglio) AS Ordine");
-        const QString pratica = soloVisibile(QStringLiteral("Pratiche.Titolo"), QStringLiteral("Titolo")) +
-                                QStringLiteral(", Pratiche.DataApertura, Pratiche.Chiusa, ");
+        const QString pratica = campi({{"Pratiche.Titolo", "Titolo"},
+                                       {"Pratiche.DataApertura", "DataApertura"},
+                                       {"Pratiche.Chiusa", "Chiusa"}});
         const QString coda =
             QStringLiteral("DettaglioPraticheUtenti.Letto, DettaglioPraticheUtenti.DataOraSegnalazione, "
                            "DettaglioPraticheUtenti.DataLettura, DettaglioPraticheUtenti.DataAvviso, ");
+        // A priority is the notification's own; open or closed is the case's.
+        const QString icona =
+            QStringLiteral("CASE WHEN DettaglioPraticheUtenti.Priorita IS NULL THEN ") +
+            visibile(QStringLiteral("(CASE WHEN Pratiche.Chiusa <> 0 THEN 4 ELSE 3 END)"), nascosto) +
+            QStringLiteral(
+                " ELSE 4 + DettaglioPraticheUtenti.Priorita END AS Icona, "
+                // Highest priority first, then the newest notice (rows written by
+                // computers whose clocks differ: not the key's order); one
+                // column, never Null, for the list's one sort.
+                "ROW_NUMBER() OVER (ORDER BY COALESCE(DettaglioPraticheUtenti.Priorita, 0), "
+                "CASE WHEN DettaglioPraticheUtenti.DataOraSegnalazione IS NULL THEN 0 ELSE 1 END, "
+                "DettaglioPraticheUtenti.DataOraSegnalazione, DettaglioPraticheUtenti.IDDettaglio) "
+                "AS Ordine");
         select = QStringLiteral("SELECT DettaglioPraticheUtenti.IDDettaglio, Pratiche.IDPratica, ") +
                  (ricevute ? pratica + QStringLiteral("Utenti.UserID, ")
                            : QStringLiteral("Utenti.UserID, ") + pratica) +

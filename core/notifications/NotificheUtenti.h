@@ -153,6 +153,9 @@ struct QueryNotifiche {
     QVariantList valori;
 };
 
+// The picture of a record its sender may no longer see.
+inline constexpr int kIconaRecordNascosto = 9;
+
 // The list of the user's notifications of one kind. Columns:
 // entries received: IDDettaglio, Numero, Contatto, Oggetto, DataProtocollo,
 //   TipoCorrispondenza, TipoDocumento, DataDocumento, Settore, UserID (sender),
@@ -162,7 +165,10 @@ struct QueryNotifiche {
 //   Letto, DataOraSegnalazione, DataLettura, DataAvviso, Icona, Ordine;
 // cases sent: IDDettaglio, IDPratica, UserID (recipient), Titolo, DataApertura, Chiusa, Letto, ...
 // Letto is 0/1. Icona: 4 + priority, else 4 for a closed case, else 3.
-// Ordine: the priority, 0 for none.
+// Ordine: the priority, 0 for none. A sent row of a record its sender may
+// not see (visibili) holds its number and the notification's own columns:
+// the record's are Null, its picture (EntrataUscita, Icona without a
+// priority) kIconaRecordNascosto.
 QueryNotifiche ComponiQueryNotifiche(TipoNotifica tipo, const FiltroNotifiche &f, int IDUtente);
 // The column the list sorts on, descending: entries by DataOraSegnalazione;
 // cases by Ordine, and within one priority by the key, which is given in the

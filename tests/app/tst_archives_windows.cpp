@@ -240,7 +240,9 @@ private slots:
         accedi(2, {"GestioneTipiCorrispondenza"});
         exec("DELETE FROM TipiCorrispondenza");
         exec("INSERT INTO TipiCorrispondenza VALUES (1, 'Lettera'), (2, 'Telegramma')");
-        exec("INSERT INTO Protocolli (IDProtocollo, IDTipoCorrispondenza) VALUES (1, 1)");
+        // An entry of a sector everyone sees: the refusal counts it.
+        exec("UPDATE Settori SET GestitoDaTuttiGliUtenti = 1 WHERE IDSettore = 1");
+        exec("INSERT INTO Protocolli (IDProtocollo, IDTipoCorrispondenza, IDSettore) VALUES (1, 1, 1)");
         dlg::Script s;
         siAlleDomande(s);
         frmArchiviDiBase w(*db);

@@ -470,7 +470,9 @@ private slots:
         OpzioniUtenteCorrente utente;
         std::unique_ptr<QWidget> w;
         if (dialogo == QLatin1String("new case"))
-            w = std::make_unique<frmNuovaPratica>(u.c, QStringLiteral("Richiesta"));
+            w = std::make_unique<frmNuovaPratica>(
+                u.c, QStringLiteral("Richiesta"),
+                SettoreNuovaPratica{1, QStringLiteral("Azienda principale")});
         else if (dialogo == QLatin1String("case search"))
             w = std::make_unique<frmCercaPratica>(u.c);
         else if (dialogo == QLatin1String("annulment")) {

@@ -129,13 +129,13 @@ private slots:
              "'Libero')");
         exec("INSERT INTO Protocolli (IDProtocollo, IDTipoCorrispondenza, IDSettore) VALUES (1, 2, 2)");
         exec("INSERT INTO Pratiche (IDPratica, IDSettore) VALUES (1, 3)");
-        QCOMPARE(MotivoTipoNonEliminabile(*db, Tipo::Corrispondenza, 2), QString("RA01"));
-        QCOMPARE(MotivoTipoNonEliminabile(*db, Tipo::Corrispondenza, 1), QString());
-        QCOMPARE(MotivoTipoNonEliminabile(*db, Tipo::Documento, 2), QString());
-        QCOMPARE(MotivoSettoreNonEliminabile(*db, 4, 1), QString("0693"));
-        QCOMPARE(MotivoSettoreNonEliminabile(*db, 2, 4), QString("0695"));
-        QCOMPARE(MotivoSettoreNonEliminabile(*db, 3, 4), QString("RA05"));
-        QCOMPARE(MotivoSettoreNonEliminabile(*db, 4, 4), QString());
+        QCOMPARE(MotivoTipoNonEliminabile(*db, Tipo::Corrispondenza, 2, 1), QString("RA01"));
+        QCOMPARE(MotivoTipoNonEliminabile(*db, Tipo::Corrispondenza, 1, 1), QString());
+        QCOMPARE(MotivoTipoNonEliminabile(*db, Tipo::Documento, 2, 1), QString());
+        QCOMPARE(MotivoSettoreNonEliminabile(*db, 4, 1, 1), QString("0693"));
+        QCOMPARE(MotivoSettoreNonEliminabile(*db, 2, 4, 1), QString("0695"));
+        QCOMPARE(MotivoSettoreNonEliminabile(*db, 3, 4, 1), QString("RA05"));
+        QCOMPARE(MotivoSettoreNonEliminabile(*db, 4, 4, 1), QString());
     }
 
     void verificaUtente_data() {

@@ -314,7 +314,7 @@ void TstSchemeTexts::levelNumbersAndKeys() {
     QCOMPARE(err, L("TS03"));
     QCOMPARE(a.c.scalar("SELECT COUNT(*) FROM SottoClassi").toInt(), 2);
     // Deleting the last class and adding one gives its number again.
-    QVERIFY(EliminaLivelloTitolario(a.c, LivelloTitolario::Classe, 9, &err));
+    QVERIFY(EliminaLivelloTitolario(a.c, LivelloTitolario::Classe, 9, 1, &err));
     QVERIFY(AggiungiLivelloTitolario(a.c, LivelloTitolario::Classe, 1, "Di nuovo", "", &n, &err));
     QCOMPARE(n.numero, qint64(4));
     QVERIFY(LeggiTestiLivelloTitolario(a.c, LivelloTitolario::SottoClasse, 9, &d, &o));
@@ -332,20 +332,20 @@ void TstSchemeTexts::deleteRefusedWhileUsed() {
         "(2, 1, 7, NULL)"));
     QString motivo;
     // The sub-class: one entry uses it.
-    QVERIFY(!EliminaLivelloTitolario(a.c, LivelloTitolario::SottoClasse, 9, &motivo));
+    QVERIFY(!EliminaLivelloTitolario(a.c, LivelloTitolario::SottoClasse, 9, 1, &motivo));
     QCOMPARE(motivo, L("TS02") + "\n" + L("TS07"));
     // The class: two entries and a sub-class.
-    QVERIFY(!EliminaLivelloTitolario(a.c, LivelloTitolario::Classe, 7, &motivo));
+    QVERIFY(!EliminaLivelloTitolario(a.c, LivelloTitolario::Classe, 7, 1, &motivo));
     QCOMPARE(motivo, L("TS02") + "\n" + L("TS01").replace("[N]", "2") + "\n" + L("TS09"));
     // The title, too: its key would go to the next new title.
     QVERIFY(a.exec("DELETE FROM Protocolli") && a.exec("DELETE FROM SottoClassi") &&
             a.exec("DELETE FROM Classi"));
     QVERIFY(a.exec("INSERT INTO Protocolli (IDProtocollo, IDTitolo) VALUES (3, 1)"));
-    QVERIFY(!EliminaLivelloTitolario(a.c, LivelloTitolario::Titolo, 1, &motivo));
+    QVERIFY(!EliminaLivelloTitolario(a.c, LivelloTitolario::Titolo, 1, 1, &motivo));
     QCOMPARE(motivo, L("TS02") + "\n" + L("TS07"));
     QCOMPARE(a.c.scalar("SELECT COUNT(*) FROM Titoli").toInt(), 1);
     QVERIFY(a.exec("DELETE FROM Protocolli"));
-    QVERIFY(EliminaLivelloTitolario(a.c, LivelloTitolario::Titolo, 1, &motivo));
+    QVERIFY(EliminaLivelloTitolario(a.c, LivelloTitolario::Titolo, 1, 1, &motivo));
     QCOMPARE(a.c.scalar("SELECT COUNT(*) FROM Titoli").toInt(), 0);
 }
 

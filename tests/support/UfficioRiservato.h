@@ -41,7 +41,10 @@ struct Ufficio : DatabaseDelProgramma {
     std::unique_ptr<PrincipaleDiProva> programma;
     mdiFrmPrincipale *principale = nullptr;
 
-    Ufficio(int utente, int numeroPratiche) {
+    // sezioniDelProgramma: the sections as the program makes them (the
+    // register's case commands included, the user with the case right),
+    // else the three bare windows.
+    Ufficio(int utente, int numeroPratiche, bool sezioniDelProgramma = false) {
         const QString oggi = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
         ok = ok && AllineaNumerazione(c) &&
              c.exec("INSERT INTO Utenti (IDUtente, UserID, VisualizzaSoloPropri) VALUES (2, 'mario', 0), "
@@ -61,10 +64,20 @@ struct Ufficio : DatabaseDelProgramma {
                     "(10, 1, ?, 1, 1, 1, 1, 1, 'Visibile a tutti', 'C00000000002', 'Bianchi', NULL, 3), "
                     "(11, 2, ?, 1, 2, 1, 1, 1, ?, ?, 'Rossi', 'nota riservata', NULL)",
                     {oggi, oggi, kOggettoRiservato, kContatto});
-        RegistroSezioni r;
-        r.Registra(kSezioneProtocollo, [](OspiteSezioni &m) { return new frmProtocollo(m); });
-        r.Registra(kSezioneNotifiche, [](OspiteSezioni &m) { return new frmNotifiche(m); });
-        r.Registra(kSezionePratiche, [](OspiteSezioni &m) { return new frmPratiche(m); });
+        RegistroSezioni r = sezioniDelProgramma ? SezioniProgramma() : RegistroSezioni();
+        if (sezioniDelProgramma) {
+            // A clerk with the case right, which the register's case
+            // commands read as it is made at the sign-in.
+            RegistroSezioni::Fabbrica registro = r.fabbrica(kSezioneProtocollo);
+            r.Registra(kSezioneProtocollo, [registro](OspiteSezioni &m) {
+                Stato().PermessiUtente.GestionePratiche = true;
+                return registro(m);
+            });
+        } else {
+            r.Registra(kSezioneProtocollo, [](OspiteSezioni &m) { return new frmProtocollo(m); });
+            r.Registra(kSezioneNotifiche, [](OspiteSezioni &m) { return new frmNotifiche(m); });
+            r.Registra(kSezionePratiche, [](OspiteSezioni &m) { return new frmPratiche(m); });
+        }
         programma = std::make_unique<PrincipaleDiProva>(
             c, r, w.file(QStringLiteral("docs")), numeroPratiche, utente,
             utente == 4 ? QStringLiteral("anna") : QStringLiteral("mario"));

@@ -115,29 +115,7 @@ load <<<"INSERT INTO DettaglioPraticheUtenti (IDDettaglio, IDPratica, IDUtente, 
 walk press "Notifiche" >/dev/null; sleep 3
 shot 07-notifications
 # The column titles of the lists shown, as a screen reader reads them.
-/usr/bin/python3 - "$here" >"$out/columns.txt" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[1])
-import pyatspi
-import walk_accessible as w
-
-def tables(n):
-    try:
-        if not n.getState().contains(pyatspi.STATE_SHOWING):
-            return
-        if n.getRoleName() == "table":
-            t = n.queryTable()
-            print("%s: %s" % (n.name, " | ".join(t.getColumnDescription(i) for i in range(t.nColumns))))
-            return
-        for i in range(n.childCount):
-            c = n.getChildAtIndex(i)
-            if c is not None:
-                tables(c)
-    except Exception:
-        pass
-
-tables(w.active_window(w.program()))
-PY
+walk tables >"$out/columns.txt"
 cat "$out/columns.txt"
 grep -q "| Icona |" "$out/columns.txt" || fail "no column titled \"Icona\""
 echo "$failures failure(s)"

@@ -3,8 +3,13 @@
 #   walk_accessible.py tree            every control shown, with its role and name
 #   walk_accessible.py tab N           the control that holds the keyboard after each of N Tabs
 #   walk_accessible.py press NAME      presses the menu item, button or tab of that name
-#   walk_accessible.py click NAME      clicks it with the mouse
+#   walk_accessible.py click NAME      clicks it with the mouse (also a tree's or list's item by its text)
 #   walk_accessible.py fill NAME TEXT  clicks the text box of that name and types TEXT over it
+#   walk_accessible.py describe NAME   the control of that name: its role, whether it is enabled, and its
+#                                      description (a tooltip, as a screen reader tells it)
+#   walk_accessible.py texts           the active window's title and every text it shows in a label (a box's message)
+#   walk_accessible.py tables [rows]   the column titles of each list shown in the active window (with
+#                                      "rows", every row too, each cell as its title=its text)
 #   walk_accessible.py focus           the window and the control that holds the keyboard (a box with its text and selection)
 #   walk_accessible.py time NAME       clicks it with the mouse, then prints the ms from the button's release until
 #                                      the window's thread is idle again (window_idle.py)
@@ -204,7 +209,10 @@ def press(name, click=False):
     windows = [active_window(app)] if os.environ.get("VELTRONA_TRIAL_ACTIVE") else \
         [app.getChildAtIndex(i) for i in range(app.childCount)]
     for w in windows:
-        f = find(w, name, ("menu item", "push button", "page tab", "menu", "radio button", "check box")) if w is not None else None
+        # The mouse also clicks a tree's or a list's item by its text.
+        roles = ("menu item", "push button", "page tab", "menu", "radio button", "check box") + \
+            (("tree item", "table cell", "list item") if click else ())
+        f = find(w, name, roles) if w is not None else None
         if f is not None:
             role = f.getRoleName()  # a sign-in's OK is gone once pressed
             if click:  # as the mouse does
@@ -230,6 +238,52 @@ def where(name, role):
             return
     print("FAIL: nothing named \"%s\"" % name)
     sys.exit(1)
+
+
+def describe(name):
+    app = program()
+    for i in range(app.childCount):
+        f = find(app.getChildAtIndex(i), name, CONTROLS)
+        if f is not None:
+            on = f.getState().contains(pyatspi.STATE_ENABLED)
+            print("%s \"%s\" %s: %s" % (f.getRoleName(), name, "enabled" if on else "disabled", f.description or ""))
+            return
+    print("FAIL: nothing named \"%s\"" % name)
+    sys.exit(1)
+
+
+def showing(node, role):
+    """The controls of that role shown below node, in reading order; none is looked into."""
+    try:
+        if not node.getState().contains(pyatspi.STATE_SHOWING):
+            return
+        if node.getRoleName() == role:
+            yield node
+            return
+        for i in range(node.childCount):
+            c = node.getChildAtIndex(i)
+            if c is not None:
+                yield from showing(c, role)
+    except Exception:
+        return
+
+
+def texts():
+    win = active_window(program())
+    print("window: \"%s\"" % win.name)
+    for label in showing(win, "label"):
+        if label.name:
+            print("  " + label.name.replace("\n", "\n  "))
+
+
+def tables(rows=False):
+    for n in showing(active_window(program()), "table"):
+        t = n.queryTable()
+        heads = [t.getColumnDescription(i) for i in range(t.nColumns)]
+        print("%s: %s" % (n.name, " | ".join(heads)))
+        for r in range(t.nRows if rows else 0):
+            cells = [t.getAccessibleAt(r, c) for c in range(t.nColumns)]
+            print("  " + " | ".join("%s=%s" % (h, c.name if c is not None else "") for h, c in zip(heads, cells)))
 
 
 def timed_click(name):
@@ -344,6 +398,12 @@ if __name__ == "__main__":
         tree()
     elif sys.argv[1] == "fill":
         fill(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "tables":
+        tables(len(sys.argv) > 2 and sys.argv[2] == "rows")
+    elif sys.argv[1] == "texts":
+        texts()
+    elif sys.argv[1] == "describe":
+        describe(sys.argv[2])
     elif sys.argv[1] == "focus":
         focus()
     elif sys.argv[1] == "listen":

@@ -10,6 +10,7 @@
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "controls/record-bar/TagText.h"
 #include "controls/type-ahead/Miravex8_ML.h"
+#include "core/cases/Pratiche.h"
 #include "core/contacts/ConsegnaContatto.h"
 #include "core/database/DataAccess.h"
 #include "core/database/LetturaValore.h"
@@ -1096,12 +1097,36 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterAnnulla() {
         dlg::ParentWindowScope finestra(window());
         fraDocumenti->AnnullaArrivi();
     }
+    ritiraPraticheCreate();
     modalitaBrowse();
     if (Stato().DestinatariProtocollo)
         Stato().DestinatariProtocollo->RemoveAll();
     if (Stato().UtentiDaSegnalare)
         Stato().UtentiDaSegnalare->RemoveAll();
     m_fonteClonata = 0;
+}
+
+// A case made for the cancelled edit goes with it, as long as nothing else
+// took it up meanwhile: its subject may be the entry's alone.
+void PannelloProtocollo::ritiraPraticheCreate() {
+    bool ritirate = false;
+    for (const int id : std::exchange(m_praticheCreate, {})) {
+        QString motivo;
+        switch (RitiraPraticaNonUsata(m_conn, id, Stato().IDUtenteCorrente, &motivo)) {
+        case EsitoRitiroPratica::Ritirata:
+            ritirate = true;
+            break;
+        case EsitoRitiroPratica::Tenuta:
+            break;
+        case EsitoRitiroPratica::Fallita: {
+            dlg::ParentWindowScope finestra(window());
+            MostraErrore(QStringLiteral("RitiraPraticaNonUsata "), m_conn.lastNativeError(), motivo);
+            break;
+        }
+        }
+    }
+    if (ritirate && m_bar)
+        m_bar->UpdateCombo();
 }
 
 // The staged files of a cancelled edit never reach the entry's folder: the
@@ -1553,6 +1578,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterInsert() {
     if (Stato().UtentiDaSegnalare)
         Stato().UtentiDaSegnalare->RemoveAll();
     m_fonteClonata = 0;
+    m_praticheCreate.clear();
     emit RegistroDaAggiornare(chiave.toInt());
 }
 
@@ -1572,6 +1598,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_AfterUpdate() {
     if (m_bar)
         m_bar->UpdateCombo();
     modalitaBrowse();
+    m_praticheCreate.clear();
     if (Stato().DestinatariProtocollo)
         Stato().DestinatariProtocollo->RemoveAll();
     emit RegistroDaAggiornare(0, chiave.toInt());

@@ -99,6 +99,12 @@ public:
     // Makes a case file the entry's (the case search, a new case); only
     // while the entry is being typed.
     void ImpostaPratica(const QString &IDPratica, const QString &titolo);
+    // The same for a case the new-case dialog stored just now: a cancel of
+    // the edit takes it back, unless something else holds it meanwhile.
+    void ImpostaPraticaCreata(const QString &IDPratica, const QString &titolo);
+    // The sector chosen for the entry (Null: none) and its name.
+    QVariant IDSettoreScelto() const;
+    QString SettoreScelto() const;
     // The entry's number as shown: classified when that box shows, else plain.
     QString NumeroMostrato() const;
     bool PubblicatoSuAlbo() const;
@@ -397,6 +403,9 @@ private:
     bool m_duplicatoNonLetto = false; // the search on entering could not read: told once
     bool m_titolarioVisibile = false;
     int m_fonteClonata = 0;
+    // Cases the new-case dialog stored during this edit.
+    QList<int> m_praticheCreate;
+    void ritiraPraticheCreate();
     QString m_dataInModifica; // DataProtocolloInModifica
     QString m_precedente, m_successivo;
     // A changed entry as shown, for the save's log rows.

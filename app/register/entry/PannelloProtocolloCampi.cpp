@@ -458,6 +458,22 @@ void PannelloProtocollo::cmdAnagraficaCliente_Click() {
     QApplication::restoreOverrideCursor();
 }
 
+void PannelloProtocollo::ImpostaPraticaCreata(const QString &IDPratica, const QString &titolo) {
+    if (!InModifica() || IDPratica.trimmed().isEmpty())
+        return;
+    m_praticheCreate << IDPratica.toInt();
+    ImpostaPratica(IDPratica, titolo);
+}
+
+QVariant PannelloProtocollo::IDSettoreScelto() const {
+    const QVariant id = cmbSettori->currentIndex() >= 0 ? cmbSettori->currentData() : QVariant();
+    return id.isValid() && !id.isNull() ? QVariant(id.toInt()) : QVariant(QMetaType::fromType<int>());
+}
+
+QString PannelloProtocollo::SettoreScelto() const {
+    return cmbSettori->currentIndex() >= 0 ? cmbSettori->currentText() : QString();
+}
+
 void PannelloProtocollo::ImpostaPratica(const QString &IDPratica, const QString &titolo) {
     if (!InModifica() || IDPratica.trimmed().isEmpty())
         return;
