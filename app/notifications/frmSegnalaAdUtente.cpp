@@ -244,8 +244,17 @@ bool frmSegnalaAdUtente::confermaSpunta(QTreeWidgetItem *riga, int utente) {
     const bool pratica = m_record.tipo == TipoNotifica::Pratica;
     // A case without a sector is anyone's to see.
     const bool senzaSettore = pratica && m_record.IDSettore == 0;
-    return senzaSettore || VerificaSettoreUtente(m_conn, utente, m_record.IDSettore) ||
-           dialogs::MsgBox(LeggiStringaLingua(pratica ? "0679" : "0513") + QStringLiteral("\r\n") +
+    if (senzaSettore)
+        return true;
+    GuastoDB letta;
+    if (VerificaSettoreUtente(m_conn, utente, m_record.IDSettore, &letta))
+        return true;
+    // An unread membership is a failure of the database, never an answer.
+    if (!letta.descrizione.isEmpty()) {
+        MostraErroreDatabase(QStringLiteral("VerificaSettoreUtente "), m_conn, false, letta.descrizione);
+        return false;
+    }
+    return dialogs::MsgBox(LeggiStringaLingua(pratica ? "0679" : "0513") + QStringLiteral("\r\n") +
                                LeggiStringaLingua(pratica ? "0680" : "0514"),
                            dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0014")) != dialogs::No;
 }

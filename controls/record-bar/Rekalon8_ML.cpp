@@ -328,10 +328,26 @@ void Rekalon8_ML::seguiRecordMostrato() {
     m_lista.rendiCorrente(r);
 }
 
+void Rekalon8_ML::RileggiSeNonLetta() {
+    bool riaperta = false;
+    for (const Source &s : std::as_const(m_fonti))
+        if (s.engine->LetturaMancata())
+            riaperta = s.engine->RileggiSeMancata() || riaperta;
+    if (!riaperta)
+        return;
+    if (segueLista())
+        ListaCambiata();
+    AggiornaStatoPulsanti();
+}
+
 void Rekalon8_ML::ListaCambiata() {
     auto e = m_attiva;
     if (!e || !segueLista())
         return;
+    if (e->LetturaMancata() && !e->RileggiSeMancata()) {
+        AggiornaStatoPulsanti();
+        return;
+    }
     const int s = e->State();
     const int n = m_lista.righe(false);
     if (n < 0 || s == Inserimento || s == Modifica) {

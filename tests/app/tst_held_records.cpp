@@ -165,7 +165,13 @@ void agisci(Ufficio &u, const QString &tabella, Tenuta t, const std::function<vo
                                                       : 20000,
                              u.pid());
         QVERIFY(altro.tiene());
+        QElapsedTimer tempo;
+        tempo.start();
         azione();
+        // Held past the bound, the answer comes at the bound: no read after
+        // it waits for the lock again.
+        if (t == Tenuta::Lunga)
+            QVERIFY2(tempo.elapsed() < kLimite * 7 / 4, qPrintable(QString::number(tempo.elapsed())));
     }
     *fatto = riuscito();
     const QStringList avvisi = u.avvisi();
@@ -177,6 +183,16 @@ void agisci(Ufficio &u, const QString &tabella, Tenuta t, const std::function<vo
         QVERIFY2(*fatto, qPrintable(avvisi.join(" | ")));
     if (t == Tenuta::Lunga)
         QVERIFY(!*fatto);
+    // Refused, the one box is in the program's words: the bound ran out, or
+    // the server ended the session; the driver's text only in its details.
+    if (!*fatto) {
+        QStringList parole;
+        for (const char *k : {"DB07", "CZ07", "CZ08", "DE04", "DE05"})
+            parole << LeggiStringaLingua(k);
+        QVERIFY2(parole.contains(avvisi.value(0)), qPrintable(avvisi.join(" | ")));
+    }
+    if (t == Tenuta::Lunga)
+        QCOMPARE(avvisi.value(0), LeggiStringaLingua(eliminazione ? "CZ07" : "DB07"));
     // A check that could not be read stops the save with the bound's message,
     // though the write alone would have had its turn; a delete says the
     // record was not deleted.
@@ -531,8 +547,13 @@ private slots:
             f.cmbStatoGiuridico->setCurrentIndex(f.cmbStatoGiuridico->findText("Persona fisica"));
             f.ImpostaTesto(frmAnagrafica::CasellaRagioneSociale, "Gialli");
             f.cmbNazione->setCurrentIndex(0);
+            // As the clerk saves: "Salva" pressed with the typing box left
+            // for it, every read of the road within the save's bound.
+            f.show();
+            f.txtCasellaInserimento(frmAnagrafica::CasellaRagioneSociale)->setFocus();
             agisci(
-                u, "Contatti", Tenuta(tenuta), [&] { bar->Update(); }, &fatto,
+                u, "Contatti", Tenuta(tenuta), [&] { bar->button(vlt::rekalon::Pulsante::Salva)->trigger(); },
+                &fatto,
                 [&] {
                     return u.conta("SELECT COUNT(*) FROM Contatti WHERE RagioneSociale = 'Gialli'") == 1;
                 });
