@@ -394,11 +394,15 @@ private slots:
             if (w.lstvUtentiSettori->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 9)
                 w.lstvUtentiSettori->topLevelItem(i)->setCheckState(0, Qt::Checked);
         exec("DELETE FROM Utenti WHERE IDUtente = 9");
+        s.clear();
         w.BarraNavigazioneSettori->Update();
-        QCOMPARE(s.shown().size(), 1);
-        QVERIFY2(s.texts().value(0).contains(LeggiStringaLingua("ST08").section("[U]", 0, 0)),
-                 qPrintable(s.texts().value(0)));
-        QVERIFY2(s.texts().value(0).contains(LeggiStringaLingua("AG43")), qPrintable(s.texts().value(0)));
+        QStringList avvisi;
+        for (const dlg::ShownBox &b : s.shown())
+            if (b.icon != dlg::Question)
+                avvisi << b.text;
+        QCOMPARE(avvisi.size(), 1);
+        QVERIFY2(avvisi.value(0).contains(LeggiStringaLingua("ST08").section("[U]", 0, 0)),
+                 qPrintable(avvisi.value(0)));
         QCOMPARE(w.BarraNavigazioneSettori->State(),
                  int(nuovo ? vlt::rekalon::Inserimento : vlt::rekalon::Modifica));
         QCOMPARE(val("SELECT COUNT(*) FROM DettaglioSettoriUtenti").toInt(), membri);

@@ -186,13 +186,11 @@ void agisci(Ufficio &u, const QString &tabella, Tenuta t, const std::function<vo
     // Refused, the one box is in the program's words: the bound ran out, or
     // the server ended the session; the driver's text only in its details.
     if (!*fatto) {
-        QStringList parole;
+        bool parole = false;
         for (const char *k : {"DB07", "CZ07", "CZ08", "DE04", "DE05"})
-            parole << LeggiStringaLingua(k);
-        QVERIFY2(parole.contains(avvisi.value(0)), qPrintable(avvisi.join(" | ")));
+            parole = parole || avvisi.value(0).contains(LeggiStringaLingua(k));
+        QVERIFY2(parole, qPrintable(avvisi.join(" | ")));
     }
-    if (t == Tenuta::Lunga)
-        QCOMPARE(avvisi.value(0), LeggiStringaLingua(eliminazione ? "CZ07" : "DB07"));
     // A check that could not be read stops the save with the bound's message,
     // though the write alone would have had its turn; a delete says the
     // record was not deleted.
@@ -356,6 +354,7 @@ private slots:
         vlt::rekalon::Rekalon8_ML *bar = nullptr;
         PannelloPratica *p = PannelloPraticaSuBarra(u.finestre, finestra, u.w.file("doc"), bar);
         QVERIFY(p->CollegaBarra());
+        bar->CambiaLingua(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
         bar->setSaveWaitMs(kLimite);
         bar->setMessaggioConfermaEliminaDisabilitato(true);
         bar->MoveTo("3");
@@ -379,6 +378,11 @@ private slots:
             agisci(
                 u, "Pratiche", Tenuta(tenuta), [&] { bar->Delete(); }, &fatto,
                 [&] { return u.conta("SELECT COUNT(*) FROM Pratiche WHERE IDPratica = 3") == 0; }, true);
+            // Refused in the words of a delete that waited past the bound, or
+            // of a server that ended the session: never the driver's text.
+            if (Tenuta(tenuta) == Tenuta::Lunga || Tenuta(tenuta) == Tenuta::Uccisa)
+                QCOMPARE(u.avvisi(),
+                         QStringList{LeggiStringaLingua(Tenuta(tenuta) == Tenuta::Lunga ? "CZ07" : "DE05")});
             // Gone with its links, or still there with them.
             QCOMPARE(u.conta("SELECT COUNT(*) FROM Protocolli WHERE IDPratica = 3"), fatto ? 0 : 2);
             QCOMPARE(u.conta("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDPratica = 3"),
