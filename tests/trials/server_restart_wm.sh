@@ -30,12 +30,37 @@ boxes() { # step name
     case "$name" in *" - "*|"") break ;; esac
     count=$((count + 1)); n=$((n + 1))
     shot "$(printf '%02d' $n)-$1-box$count"
-    echo "   box $count \"$name\": $(walk tree 2>/dev/null | grep -i "label\|text" | head -3 | tr '\n' ' ')"
+    echo "   box $count \"$name\": $(words)"
     xdotool key Return; sleep 1.5
   done
   echo "== $1: $count box(es)"
 }
 snap() { n=$((n + 1)); shot "$(printf '%02d' $n)-$1"; }
+# The words of the program's active window (a box's text), over AT-SPI.
+words() {
+  /usr/bin/python3 - <<'PY' 2>/dev/null
+import sys
+import pyatspi
+sys.argv = ["walk_accessible.py"]
+import importlib.util
+spec = importlib.util.spec_from_file_location("walk", __import__("os").environ["WALK"])
+walk = importlib.util.module_from_spec(spec); spec.loader.exec_module(walk)
+w = walk.active_window(walk.program())
+out = []
+def visit(n):
+    for i in range(n.childCount):
+        c = n.getChildAtIndex(i)
+        if c is None:
+            continue
+        if c.getRoleName() == "label" and c.name:
+            out.append(c.name)
+        visit(c)
+if w is not None:
+    visit(w)
+print(" / ".join(out)[:300])
+PY
+}
+export WALK="$here/walk_accessible.py"
 
 "$bin/veltrona" >"$out/a.log" 2>&1 & app=$!
 sleep 5; walk press "No" >/dev/null
