@@ -180,7 +180,14 @@ void TstNotificationWindows::tickNotWrittenIsPutBack() {
     for (const dlg::ShownBox &b : script.shown())
         if (b.buttons != dlg::YesNo)
             avvisi << b.text;
-    QCOMPARE(avvisi, QStringList({LeggiStringaLingua("DE04"), LeggiStringaLingua("DE04")}));
+    // Each names the tick refused, then says why in the program's words.
+    QCOMPARE(avvisi.size(), 2);
+    for (const QString &a : avvisi)
+        QVERIFY2(a.endsWith(LeggiStringaLingua("DE04")), qPrintable(a));
+    QVERIFY2(avvisi.value(0).startsWith(LeggiStringaLingua("SU12").replace("[U]", "mario")),
+             qPrintable(avvisi.value(0)));
+    QVERIFY2(avvisi.value(1).startsWith(LeggiStringaLingua("SU13").replace("[U]", "luca")),
+             qPrintable(avvisi.value(1)));
     QCOMPARE(utente(d, "mario")->checkState(0), Qt::Unchecked);
     QCOMPARE(utente(d, "luca")->checkState(0), Qt::Checked);
     QCOMPARE(m.righe(), 1);
@@ -297,7 +304,9 @@ void TstNotificationWindows::unreadMembershipAsksNothing() {
         utente(d, "mario")->setCheckState(0, Qt::Checked);
         altro.exec("ROLLBACK");
     }
-    QCOMPARE(script.texts(), QStringList{LeggiStringaLingua("DE04")});
+    QCOMPARE(script.texts().size(), 1);
+    QCOMPARE(script.texts().value(0), LeggiStringaLingua("SU12").replace("[U]", "mario") + QLatin1Char('\n') +
+                                          LeggiStringaLingua("DE04"));
     QCOMPARE(utente(d, "mario")->checkState(0), Qt::Unchecked);
     QCOMPARE(m.righe(), 0);
     // Let go: the member is ticked with no question.
