@@ -38,6 +38,29 @@
 using namespace vlt;
 
 namespace {
+// A user ticked as a member whom another program deleted meanwhile: the
+// refusal names the tick, not the database's refusal of its row. False with
+// *error set (a failed read: the driver's text, told as such by the bar).
+bool membroEsiste(db::Connection &c, const QTreeWidget *lista, int u, QString *error) {
+    bool letto = false;
+    const QVariant v =
+        c.scalar(QStringLiteral("SELECT IDUtente FROM Utenti WHERE IDUtente = ?"), {u}, &letto);
+    if (!letto) {
+        *error = c.lastError();
+        return false;
+    }
+    if (!v.isNull())
+        return true;
+    QString nome;
+    for (int i = 0; i < lista->topLevelItemCount(); ++i)
+        if (const QTreeWidgetItem *it = lista->topLevelItem(i); it->data(0, Qt::UserRole).toInt() == u)
+            nome = (it->text(0) + QLatin1Char(' ') + it->text(1)).trimmed(); // first name, surname
+    *error = LeggiStringaLingua("ST08").replace(QStringLiteral("[U]"), nome);
+    return false;
+}
+} // namespace
+
+namespace {
 QWidget *Suggerimento(QWidget *padre, QLabel *&etichetta, const QString &nome) {
     auto *w = new QFrame(padre);
     w->setObjectName(nome);
@@ -233,8 +256,8 @@ void frmGestioneSettori::CollegaBarra() {
                 membri.insert(it->data(0, Qt::UserRole).toInt());
         }
         for (int u : std::as_const(membri))
-            if (!MemorizzaSettoreUtente(c, id, u, &g))
-                return fallito();
+            if (!membroEsiste(c, lstvUtentiSettori, u, error) || !MemorizzaSettoreUtente(c, id, u, &g))
+                return error->isEmpty() ? fallito() : false;
         return true;
     });
     // The members go with the sector's row, in its one transaction.
@@ -368,8 +391,9 @@ bool frmGestioneSettori::ScriviMembriCambiati(db::Connection &c, int id, const r
     if (!AggiungiSettoreUtente(c, id, archivi::kIDAmministratore, &g))
         return fallito();
     for (const auto &[u, spuntato] : std::as_const(cambiati))
-        if (spuntato ? !AggiungiSettoreUtente(c, id, u, &g) : !EliminaSettoreUtente(c, id, u, &g))
-            return fallito();
+        if (spuntato ? !membroEsiste(c, lstvUtentiSettori, u, error) || !AggiungiSettoreUtente(c, id, u, &g)
+                     : !EliminaSettoreUtente(c, id, u, &g))
+            return error->isEmpty() ? fallito() : false;
     return true;
 }
 

@@ -666,6 +666,8 @@ void frmTitolario::Elimina(LivelloTitolario livello) {
     if (livello != LivelloTitolario::Titolo)
         m_nodoCorrente = m_chiave[int(livello) - 1];
     QString motivo;
+    // What still uses the level is read within the delete's own bound.
+    vlt::db::WaitDeadlineScope limite(m_conn, m_conn.writeWaitMs());
     const QString usi = UsiLivelloTitolario(m_conn, livello, id, Stato().IDUtenteCorrente);
     if (!usi.isEmpty()) {
         MsgBox(usi, dlg::Exclamation, LeggiStringaLingua("0014"));

@@ -9,6 +9,7 @@
 #include "core/cases/Pratiche.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/NumerazioneProtocolli.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dates/DateReading.h"
@@ -371,8 +372,8 @@ void frmNuovaPratica::cmdSalva_Click() {
     }
     if (!e.ok) {
         // Nothing was stored: the dialog stays with what was typed.
-        dialogs::MsgBox(QStringLiteral("SalvaNuovaPratica "), dialogs::Critical, LeggiStringaLingua("0024"),
-                        e.errore);
+        MostraErroreDatabase(QStringLiteral("SalvaNuovaPratica "), m_conn, false, e.errore,
+                             LeggiStringaLingua("AG43"));
         return;
     }
     m_id = e.IDPratica;

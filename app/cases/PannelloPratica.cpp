@@ -470,23 +470,24 @@ void PannelloPratica::collegaSalvataggio() {
         [this](db::Connection &c, const QString &tabella, const QVariant &chiave, QString *errore) {
             if (tabella.compare(QLatin1String("Pratiche"), Qt::CaseInsensitive) != 0)
                 return true;
-            // His sectors may have changed since the case was shown.
+            // His sectors may have changed since the case was shown. A read
+            // that failed leaves the text empty: the bar tells the
+            // connection's failure in the program's words.
             GuastoDB letta;
             const EsitoVisibilitaSalvataggio v =
                 VerificaVisibilitaPratica(c, Stato().IDUtenteCorrente, chiave.toInt(), false, errore, &letta);
             if (v == EsitoVisibilitaSalvataggio::LetturaFallita)
-                *errore = letta.descrizione;
+                errore->clear();
             if (v != EsitoVisibilitaSalvataggio::Visibile)
                 return false;
             // Entries he may not see, linked since his question, stay linked.
             CondizioneProtocolli visibili;
-            if (!LeggiCondizioneProtocolli(c, Stato().IDUtenteCorrente, &visibili, &letta)) {
-                *errore = letta.descrizione;
+            if (!LeggiCondizioneProtocolli(c, Stato().IDUtenteCorrente, &visibili, &letta))
                 return false;
-            }
             const LegamiPratica l = ContaLegamiPratica(c, chiave.toInt(), visibili);
             if (!l.letti || l.nascosti > 0) {
-                *errore = l.letti ? LeggiStringaLingua("VZ04") : c.lastError();
+                if (l.letti)
+                    *errore = LeggiStringaLingua("VZ04");
                 return false;
             }
             GuastoDB g;

@@ -1,6 +1,7 @@
 #include "app/common/FinestraSezione.h"
 
 #include "app/common/BarraUscita.h"
+#include "controls/record-bar/Rekalon8_ML.h"
 
 #include "core/files/DocumentiRecord.h"
 #include "core/shell/SezioniMenu.h"
@@ -39,6 +40,13 @@ bool FinestraSezione::RecordInModifica() const {
 void FinestraSezione::RegistraBarra(vlt::rekalon::Rekalon8_ML *barra, const QString &chiaveDomandaUscita) {
     m_barreProprie.push_back(std::make_unique<BarraUscita>(barra, chiaveDomandaUscita));
     m_barre << m_barreProprie.back().get();
+    m_barreRecord << barra;
+}
+
+void FinestraSezione::RileggiBarre() {
+    for (const QPointer<vlt::rekalon::Rekalon8_ML> &b : std::as_const(m_barreRecord))
+        if (b)
+            b->RileggiSeNonLetta();
 }
 
 void FinestraSezione::RegistraBarra(BarraInSospeso &barra) {

@@ -10,6 +10,7 @@
 #include "core/shell/SequenzaUscita.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -38,6 +39,9 @@ public:
     // True while one of the registered bars inserts or edits a record: a
     // jump into the section then only shows it.
     bool RecordInModifica() const;
+    // The section is shown again: a registered bar whose opening could not
+    // read (the database did not answer) reads again.
+    void RileggiBarre();
 
     // Refresh each time the section becomes the active one (register,
     // contacts, case files and notifications use it).
@@ -65,6 +69,7 @@ protected:
 private:
     QString m_chiave;
     std::vector<std::unique_ptr<BarraInSospeso>> m_barreProprie;
+    QList<QPointer<vlt::rekalon::Rekalon8_ML>> m_barreRecord;
     QList<BarraInSospeso *> m_barre;
 };
 

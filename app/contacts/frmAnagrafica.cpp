@@ -34,6 +34,7 @@
 #include "core/register/AppartenenzeSettoriGruppi.h"
 #include "core/register/RicercaDuplicati.h"
 #include "core/shell/SezioniMenu.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -1427,12 +1428,14 @@ void frmAnagrafica::cmd_Click(int index) {
         if (!scritto) {
             // Nothing stored: said once, the typed values stay for another try.
             dialogs::ParentWindowScope scope(this);
-            dialogs::MsgBox(assente ? LeggiStringaLingua(QStringLiteral("TS04"))
-                                    : LeggiStringaLingua(QStringLiteral("AG43")) + QLatin1Char('\n') +
-                                          LeggiStringaLingua(QStringLiteral("AG44")),
-                            dialogs::Exclamation, kTitoloProgramma, m_conn.lastError());
-            if (!assente)
+            if (!assente) {
+                // In the words of the failure's kind (held, server gone ...).
+                MostraErroreDatabase(QStringLiteral("SalvaReferente "), m_conn, false, {},
+                                     LeggiStringaLingua(QStringLiteral("AG43")));
                 return;
+            }
+            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("TS04")), dialogs::Exclamation,
+                            kTitoloProgramma, m_conn.lastError());
             // The referent, or its contact, was deleted meanwhile: the edit
             // ends, and a contact gone leaves the card for what its list
             // holds now.

@@ -46,12 +46,9 @@ void esitoProgramma(const EsitoProgrammaPosta &e, QObject *finestra) {
                         LeggiStringaLingua("0014"));
         return;
     }
-    // The program's own words go into the details.
-    QString dettagli = e.errore;
-    if (e.avviato)
-        dettagli = QStringLiteral("%1 (%2)").arg(e.errore).arg(e.codiceUscita).trimmed();
+    // What failed goes into the details.
     dialogs::MsgBox(LeggiStringaLingua(ChiaveEsitoProgrammaPosta(e)), dialogs::Exclamation,
-                    LeggiStringaLingua("0014"), dettagli);
+                    LeggiStringaLingua("0014"), DettagliEsitoProgrammaPosta(e));
 }
 
 void programmaPosta(const ComposizioneEmail &c, bool composizione, QObject *finestra) {

@@ -209,6 +209,8 @@ void mdiFrmPrincipale::ApriSezione(const QString &chiave) {
     }
     // One page is shown; the others stay loaded behind it.
     m_sezioni->setCurrentWidget(f);
+    if (!appenaCreata)
+        f->RileggiBarre();
     if (SezioneConAttivazione(chiave)) {
         if (appenaCreata)
             f->PrimaAttivazione();

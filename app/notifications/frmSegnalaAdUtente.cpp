@@ -231,6 +231,13 @@ void frmSegnalaAdUtente::lstvUtenti_ItemCheck(QTreeWidgetItem *riga) {
     riempiNotifiche();
 }
 
+namespace {
+// What a failure refused: the tick of the user on that row, or its clearing.
+QString testoSpunta(const QTreeWidgetItem *riga, bool spuntato) {
+    return LeggiStringaLingua(spuntato ? "SU12" : "SU13").replace(QStringLiteral("[U]"), riga->text(2));
+}
+} // namespace
+
 bool frmSegnalaAdUtente::confermaSpunta(QTreeWidgetItem *riga, int utente) {
     // Seeing only one's own records concerns entries, not case files.
     if (m_record.tipo == TipoNotifica::Protocollo && riga->data(0, kSoloPropriRole).toBool()) {
@@ -244,8 +251,18 @@ bool frmSegnalaAdUtente::confermaSpunta(QTreeWidgetItem *riga, int utente) {
     const bool pratica = m_record.tipo == TipoNotifica::Pratica;
     // A case without a sector is anyone's to see.
     const bool senzaSettore = pratica && m_record.IDSettore == 0;
-    return senzaSettore || VerificaSettoreUtente(m_conn, utente, m_record.IDSettore) ||
-           dialogs::MsgBox(LeggiStringaLingua(pratica ? "0679" : "0513") + QStringLiteral("\r\n") +
+    if (senzaSettore)
+        return true;
+    GuastoDB letta;
+    if (VerificaSettoreUtente(m_conn, utente, m_record.IDSettore, &letta))
+        return true;
+    // An unread membership is a failure of the database, never an answer.
+    if (!letta.descrizione.isEmpty()) {
+        MostraErroreDatabase(QStringLiteral("VerificaSettoreUtente "), m_conn, false, letta.descrizione,
+                             testoSpunta(riga, true));
+        return false;
+    }
+    return dialogs::MsgBox(LeggiStringaLingua(pratica ? "0679" : "0513") + QStringLiteral("\r\n") +
                                LeggiStringaLingua(pratica ? "0680" : "0514"),
                            dialogs::YesNo | dialogs::Exclamation, LeggiStringaLingua("0014")) != dialogs::No;
 }
@@ -266,7 +283,8 @@ bool frmSegnalaAdUtente::scriviSpunta(QTreeWidgetItem *riga, int utente, bool sp
             return rifiuta();
         if (id == 0) {
             dialogs::ParentWindowScope finestra(this);
-            MostraErroreDatabase(QStringLiteral("MemorizzaUtenteDestinatario "), m_conn, false, errore);
+            MostraErroreDatabase(QStringLiteral("MemorizzaUtenteDestinatario "), m_conn, false, errore,
+                                 testoSpunta(riga, true));
             return false;
         }
         impostaDettaglio(riga, id);
@@ -278,7 +296,8 @@ bool frmSegnalaAdUtente::scriviSpunta(QTreeWidgetItem *riga, int utente, bool sp
             return rifiuta();
         // The notification is still stored: its tick stays.
         dialogs::ParentWindowScope finestra(this);
-        MostraErroreDatabase(QStringLiteral("EliminaUtenteDestinatario "), m_conn, false, errore);
+        MostraErroreDatabase(QStringLiteral("EliminaUtenteDestinatario "), m_conn, false, errore,
+                             testoSpunta(riga, false));
         return false;
     }
     impostaDettaglio(riga, 0);

@@ -542,8 +542,9 @@ void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
     QString errore;
     UtenteRegistro u;
     if (!consultazione(r, &f, &q, &errore, true, &u)) {
-        vlt::dialogs::MsgBox(QStringLiteral("VisualizzaProtocolli \r\nErr = 13  ") + errore,
-                             vlt::dialogs::Critical, LeggiStringaLingua("0024"));
+        // The one refusal of the query: a number that is not a whole number.
+        vlt::dialogs::MsgBox(LeggiStringaLingua("1458"), vlt::dialogs::Exclamation,
+                             LeggiStringaLingua("0014"), QStringLiteral("VisualizzaProtocolli ") + errore);
         return;
     }
     seguiContattoConBarra(f.IDContatto.trimmed());

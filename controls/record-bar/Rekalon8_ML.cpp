@@ -328,10 +328,26 @@ void Rekalon8_ML::seguiRecordMostrato() {
     m_lista.rendiCorrente(r);
 }
 
+void Rekalon8_ML::RileggiSeNonLetta() {
+    bool riaperta = false;
+    for (const Source &s : std::as_const(m_fonti))
+        if (s.engine->LetturaMancata())
+            riaperta = s.engine->RileggiSeMancata() || riaperta;
+    if (!riaperta)
+        return;
+    if (segueLista())
+        ListaCambiata();
+    AggiornaStatoPulsanti();
+}
+
 void Rekalon8_ML::ListaCambiata() {
     auto e = m_attiva;
     if (!e || !segueLista())
         return;
+    if (e->LetturaMancata() && !e->RileggiSeMancata()) {
+        AggiornaStatoPulsanti();
+        return;
+    }
     const int s = e->State();
     const int n = m_lista.righe(false);
     if (n < 0 || s == Inserimento || s == Modifica) {
@@ -545,19 +561,29 @@ void Rekalon8_ML::Addnew() {
     AggiornaStatoPulsanti();
 }
 
+namespace {
+// The host's checks, then the save: the checks' reads and the write share
+// the one bound, whichever way the save was asked for. False when a check
+// cancelled it.
+bool saveWithinBound(clsADONavigator &e, int waitMs, const std::function<void(bool *)> &validate) {
+    std::optional<db::WaitDeadlineScope> limite;
+    if (db::Connection *c = e.Connection())
+        limite.emplace(*c, waitMs);
+    bool cancel = false;
+    validate(&cancel);
+    if (cancel)
+        return false;
+    e.Update();
+    return true;
+}
+} // namespace
+
 void Rekalon8_ML::Update() {
     auto e = m_attiva;
     if (!e || (e->State() != Inserimento && e->State() != Modifica))
         return;
-    // The checks' reads and the write share the one bound.
-    std::optional<db::WaitDeadlineScope> limite;
-    if (db::Connection *c = e->Connection())
-        limite.emplace(*c, m_saveWaitMs);
-    bool cancel = false;
-    emit ValidateBeforeSave(&cancel);
-    if (cancel)
+    if (!saveWithinBound(*e, m_saveWaitMs, [this](bool *cancel) { emit ValidateBeforeSave(cancel); }))
         return;
-    e->Update();
     AggiornaStatoPulsanti();
 }
 
@@ -635,10 +661,8 @@ void Rekalon8_ML::ToolbarMoveRecord_ButtonClick(QAction *action) {
     } else if (key == chiavePulsante(Pulsante::Modifica)) {
         e->Edit();
     } else if (key == chiavePulsante(Pulsante::Salva)) {
-        emit ValidateBeforeSave(&cancel);
-        if (cancel)
+        if (!saveWithinBound(*e, m_saveWaitMs, [this](bool *c) { emit ValidateBeforeSave(c); }))
             return;
-        e->Update();
     } else if (key == chiavePulsante(Pulsante::Elimina)) {
         e->Delete();
     } else if (key == chiavePulsante(Pulsante::Annulla)) {

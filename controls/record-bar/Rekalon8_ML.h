@@ -128,6 +128,9 @@ public:
     // The list was filled again: the record shown is its current row, or
     // else its first row shown, or none.
     void ListaCambiata();
+    // Sources whose opening could not read (the database did not answer)
+    // are opened again; their section is shown again or read anew.
+    void RileggiSeNonLetta();
     // The user made another row of the list current (mouse, keys).
     void RigaScelta(int riga);
 

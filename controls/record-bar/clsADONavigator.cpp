@@ -324,6 +324,12 @@ bool clsADONavigator::Init_Class(db::Connection &theConnection, const QString &t
     m_conn = &theConnection;
     m_campi.RemoveAll();
     m_inizializzato = true;
+    m_tabellaChiesta = tableName;
+    m_ordineChiesto = orderField;
+    m_collegamentiChiesti = arrayOfLink;
+    m_letturaMancata = false;
+    m_nomeTabella.clear();
+    m_stato = NessunRecord;
     m_container = container;
     m_initCharTag = initCharOfTag;
     m_collegamenti.clear();
@@ -343,8 +349,24 @@ bool clsADONavigator::Init_Class(db::Connection &theConnection, const QString &t
                         LeggiStringaLingua(QStringLiteral("AG03")));
         return false;
     }
-    auto fail = [this](const QString &why) {
-        reportError(QStringLiteral("ClsAdoNavigator_Metodo_Init_Class "), why, kInternalError);
+    const qint64 letture = theConnection.statementsRun();
+    auto fail = [this, letture](const QString &why) {
+        static const QString loc = QStringLiteral("ClsAdoNavigator_Metodo_Init_Class ");
+        // A read the database refused (stopped, held, ...) is no fault of the
+        // binding: told in its words, and read again when next asked.
+        const bool nonRisponde = !m_conn->isOpen() || m_conn->sessionLost();
+        if (nonRisponde || (m_conn->statementsRun() != letture && !m_conn->lastError().isEmpty())) {
+            m_letturaMancata = true;
+            m_nomeTabella.clear();
+            m_keys.clear();
+            m_keysOpen = false;
+            m_keyset = false;
+            m_stato = NessunRecord;
+            reportError(loc, m_conn->lastError());
+            PulisciControlli(m_container);
+            return false;
+        }
+        reportError(loc, why, kInternalError);
         return false;
     };
     if (!container)
@@ -425,6 +447,16 @@ bool clsADONavigator::Init_Class(db::Connection &theConnection, const QString &t
         m_stato = UltimoRecord;
     }
     return true;
+}
+
+bool clsADONavigator::RileggiSeMancata() {
+    if (!m_letturaMancata)
+        return true;
+    if (!m_conn || !m_container)
+        return false;
+    const Filter condizione = mCondizione;
+    return Init_Class(*m_conn, m_tabellaChiesta, m_container, m_ordineChiesto, m_collegamentiChiesti,
+                      m_initCharTag, condizione);
 }
 
 // The query of the current row: the bound table's columns plus one column of
@@ -870,6 +902,10 @@ QVariant clsADONavigator::Eof() const {
 void clsADONavigator::AggiornaTheData() {
     if (!m_conn)
         return;
+    if (m_letturaMancata) {
+        RileggiSeMancata();
+        return;
+    }
     QString err;
     m_chooseWalk = true;
     if (!readKeys(&err)) {
@@ -1262,8 +1298,8 @@ bool clsADONavigator::ConnessioneAttiva() {
     reconnect();
     if (m_conn->isOpen() && m_conn->probe())
         return true;
-    dialogs::MsgBox(QStringLiteral("Si è verificato un errore di rete nell'accesso al database"),
-                    dialogs::Exclamation, QStringLiteral("Attenzione!"));
+    // In the one set of words for a database that does not answer.
+    reportError(QStringLiteral("ClsAdoNavigator_ConnessioneAttiva "), m_conn->lastError());
     return false;
 }
 
@@ -1446,7 +1482,7 @@ void clsADONavigator::Addnew() {
     if (!MessaggioConfermaNuovoDisabilitato &&
         !confirmed(LeggiStringaLingua(QStringLiteral("AG08")), LeggiStringaLingua(QStringLiteral("AG09"))))
         return;
-    if (!ConnessioneAttiva() || !combosReadForEditing())
+    if (!ConnessioneAttiva() || !RileggiSeMancata() || !combosReadForEditing())
         return;
     m_bloccaChiave = false;
     m_editShown.clear();

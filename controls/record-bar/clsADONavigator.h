@@ -143,6 +143,11 @@ public:
     void setInitCharTag(const QString &marker) { m_initCharTag = marker; }
     QString InitCharTag() const { return m_initCharTag; }
     bool Inizializzato() const { return m_inizializzato; }
+    // The opening read nothing: the database did not answer (told once).
+    // No table is bound until it is opened again, as first asked.
+    bool LetturaMancata() const { return m_letturaMancata; }
+    // Opens again after such an opening; true when the source is open now.
+    bool RileggiSeMancata();
     QString NomeChiavePrimaria() const { return m_nomeChiavePrimaria; }
     const collTabellaPrincipale &Campi() const { return m_campi; }
     // Key of the current row; invalid when there is none.
@@ -366,6 +371,11 @@ private:
     QString m_campoOrdinamento;
     QString m_initCharTag;
     bool m_inizializzato = false;
+    // What the opening was asked, for a reading again after it could not
+    // read (RileggiSeMancata).
+    QString m_tabellaChiesta, m_ordineChiesto;
+    QStringList m_collegamentiChiesti;
+    bool m_letturaMancata = false;
     int m_stato = 0;
     collTabellaPrincipale m_campi;
     QList<Link> m_collegamenti;

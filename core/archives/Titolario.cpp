@@ -161,8 +161,10 @@ QList<NodoTitolario> NodiTitolario(vlt::db::Connection &conn, bool *ok) {
     const QString luogo = QStringLiteral("CaricaTitolario ");
     StiliTitolario stili;
     if (!LeggiStiliTitolario(conn, &stili)) {
-        MostraErrore(luogo, kErrNessunRecord,
-                     conn.lastError().isEmpty() ? QString::fromLatin1(kTxtNull) : conn.lastError());
+        if (conn.lastError().isEmpty())
+            MostraErrore(luogo, kErrNessunRecord, QString::fromLatin1(kTxtNull));
+        else
+            MostraErroreDatabase(luogo, conn, true);
         return nodi;
     }
     // The tree writes a level with an unknown code in the level's own style.
@@ -196,7 +198,7 @@ QList<NodoTitolario> NodiTitolario(vlt::db::Connection &conn, bool *ok) {
     for (const Livello &lv : livelli) {
         vlt::db::Recordset rs = conn.query(QString::fromLatin1(lv.sql));
         if (!rs.isOpen()) {
-            MostraErrore(luogo, conn.lastNativeError(), conn.lastError());
+            MostraErroreDatabase(luogo, conn, true);
             return nodi;
         }
         if (lv.livello == LivelloTitolario::Titolo && rs.RecordCount() == 0)
@@ -307,8 +309,10 @@ bool LeggiLivelliClassificazione(vlt::db::Connection &conn, const QString &luogo
         return true;
     if (guasto)
         *guasto = g;
-    else
+    else if (g.numero == kErrNessunRecord && conn.lastError().isEmpty())
         MostraErrore(luogo, g.numero, g.descrizione);
+    else
+        MostraErroreDatabase(luogo, conn, true, g.descrizione);
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "core/files/DocumentiRecord.h"
 #include "core/files/RawFileNames.h"
 #include "core/mail/MessaggioEmail.h"
+#include "core/text/Language.h"
 #include "platform/settings/Settings.h"
 
 #include <QDir>
@@ -178,6 +179,7 @@ void AvviaProgrammaPosta(const QString &program, const QStringList &args,
         if (e != QProcess::FailedToStart)
             return;
         EsitoProgrammaPosta r;
+        r.programma = p->program();
         r.errore = p->errorString();
         done(r);
         p->deleteLater();
@@ -185,6 +187,7 @@ void AvviaProgrammaPosta(const QString &program, const QStringList &args,
     QObject::connect(p, &QProcess::finished, p, [p, done](int code, QProcess::ExitStatus status) {
         EsitoProgrammaPosta r;
         r.avviato = true;
+        r.programma = p->program();
         r.codiceUscita = status == QProcess::NormalExit ? code : -1;
         if (!r.ok())
             r.errore = p->errorString();
@@ -214,6 +217,22 @@ QString ChiaveEsitoProgrammaPosta(const EsitoProgrammaPosta &e) {
     if (e.clientPredefinito && e.codiceUscita == 2)
         return QStringLiteral("TQ03");
     return QStringLiteral("TQ02");
+}
+
+QString DettagliEsitoProgrammaPosta(const EsitoProgrammaPosta &e) {
+    const QString nome = QFileInfo(e.programma).fileName();
+    if (!e.avviato && nome.isEmpty())
+        return LeggiStringaLingua(QStringLiteral("TQ08"));
+    if (!e.avviato)
+        return LeggiStringaLingua(QStringLiteral("TQ10"))
+            .replace(QStringLiteral("[P]"), nome)
+            .replace(QStringLiteral("[E]"), e.errore);
+    const QString uscita = LeggiStringaLingua(QStringLiteral("TQ09"))
+                               .replace(QStringLiteral("[P]"), nome)
+                               .replace(QStringLiteral("[N]"), QString::number(e.codiceUscita));
+    if (e.clientPredefinito && e.codiceUscita == 3)
+        return LeggiStringaLingua(QStringLiteral("TQ08")) + QLatin1Char('\n') + uscita;
+    return uscita;
 }
 
 bool AvviaComandoComposizione(const ComposizioneEmail &c,

@@ -56,12 +56,16 @@ struct EsitoProgrammaPosta {
     QString errore;
     QString rifiutato;              // see ArgomentiPosta
     bool clientPredefinito = false; // xdg-email ran (or was looked for)
+    QString programma;              // as started (empty: none was found)
     bool ok() const { return avviato && codiceUscita == 0; }
 };
 
 // The key of what to tell the user about a program that did not take the
 // message: no mail program set up on this computer, or the program failed.
 QString ChiaveEsitoProgrammaPosta(const EsitoProgrammaPosta &e);
+// The details of such a box in the program's words: what failed (no program
+// set to open e-mail links, the program's exit code, why it did not start).
+QString DettagliEsitoProgrammaPosta(const EsitoProgrammaPosta &e);
 
 // Starts xdg-email found on PATH; false when it is not there (the caller
 // offers the mailto: link and says that files are added by hand).

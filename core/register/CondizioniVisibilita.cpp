@@ -354,19 +354,23 @@ QString ImprontaVisibilita(vlt::db::Connection &conn, int idUtente) {
     return t;
 }
 
-bool VerificaSettoreUtente(vlt::db::Connection &conn, int idUtente, int idSettore) {
+bool VerificaSettoreUtente(vlt::db::Connection &conn, int idUtente, int idSettore, GuastoDB *guasto) {
     if (idUtente == 1)
         return true;
-    // A failed lookup is Null: the sector counts as hidden.
-    if (Nz(DLookup(conn, QStringLiteral("GestitoDaTuttiGliUtenti"), QStringLiteral("Settori"),
-                   QStringLiteral("IDSettore = ?"), {idSettore}),
-           false)
-            .toInt() != 0)
-        return true;
-    return Nz(DLookup(conn, QStringLiteral("IDSettore"), QStringLiteral("DettaglioSettoriUtenti"),
-                      QStringLiteral("IDSettore = ? AND IDUtente = ?"), {idSettore, idUtente}),
-              0)
-               .toInt() != 0;
+    // A lookup that failed is no answer: it never reads as "not a member".
+    GuastoDB g;
+    QVariant tutti, membro;
+    if (LeggiValore(conn, QStringLiteral("SELECT GestitoDaTuttiGliUtenti FROM Settori WHERE IDSettore = ?"),
+                    {idSettore}, &tutti, &g) &&
+        (Nz(tutti, 0).toInt() != 0 ||
+         LeggiValore(conn,
+                     QStringLiteral("SELECT IDSettore FROM DettaglioSettoriUtenti WHERE IDSettore = ? AND "
+                                    "IDUtente = ?"),
+                     {idSettore, idUtente}, &membro, &g)))
+        return Nz(tutti, 0).toInt() != 0 || Nz(membro, 0).toInt() != 0;
+    if (guasto)
+        *guasto = g;
+    return false;
 }
 
 bool VerificaProtocolloNotificato(vlt::db::Connection &conn, int idProtocollo, int idUtente) {

@@ -77,6 +77,8 @@ QVariant PraticaMostrabile(vlt::db::Connection &conn, int idUtente, const QVaria
 QString ImprontaVisibilita(vlt::db::Connection &conn, int idUtente);
 
 // The sector is visible to the user (managed by all users, or he works in it).
-bool VerificaSettoreUtente(vlt::db::Connection &conn, int idUtente, int idSettore);
+// False with *guasto set (its description not empty) when it could not be read.
+bool VerificaSettoreUtente(vlt::db::Connection &conn, int idUtente, int idSettore,
+                           GuastoDB *guasto = nullptr);
 // A notification row links the entry and the user.
 bool VerificaProtocolloNotificato(vlt::db::Connection &conn, int idProtocollo, int idUtente);

@@ -172,7 +172,9 @@ Passo riferimentiContati(const VoceProtocollo &voce, const Riferimenti &rif, con
     for (int i = 0; i < rif.campi.size(); ++i)
         if (contati.value(i).toLongLong() <= 0) {
             const QString &campo = rif.campi.at(i);
-            r->rifiuto = LeggiStringaLingua(QStringLiteral("CZ04"))
+            // As every record's save refuses a choice gone: nothing stored, then why.
+            r->rifiuto = LeggiStringaLingua(QStringLiteral("AG43")) + QLatin1Char('\n') +
+                         LeggiStringaLingua(QStringLiteral("CZ04"))
                              .replace(QLatin1String("[F]"), voce.didascalia ? voce.didascalia(campo) : campo);
             return Passo::Rifiutato;
         }
@@ -518,7 +520,8 @@ void MostraEsitoRegistrazione(const EsitoRegistrazione &e) {
         vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
                              kTitoloProgramma);
     else if (!e.rifiuto.isEmpty())
-        vlt::dialogs::MsgBox(e.rifiuto, vlt::dialogs::OKOnly | vlt::dialogs::Exclamation, kTitoloProgramma);
+        vlt::dialogs::MsgBox(e.rifiuto, vlt::dialogs::OKOnly | vlt::dialogs::Exclamation,
+                             LeggiStringaLingua(QStringLiteral("0014")));
     else if (!e.chiaveGuasto.isEmpty())
         vlt::dialogs::MsgBox(LeggiStringaLingua(e.chiaveGuasto), vlt::dialogs::Critical,
                              LeggiStringaLingua(QStringLiteral("0024")),

@@ -31,14 +31,15 @@ void MostraErrore(const QString &location, vlt::db::Connection &c, int number, c
     mostra(location, number, description, vlt::db::failureTextKey(tipo));
 }
 
-void MostraErroreDatabase(const QString &location, vlt::db::Connection &c, bool lettura,
-                          const QString &testo) {
+void MostraErroreDatabase(const QString &location, vlt::db::Connection &c, bool lettura, const QString &testo,
+                          const QString &cosa) {
     const QString description = testo.isEmpty() ? c.lastError() : testo;
     QString key;
     if (!vlt::db::readFailureToTell(&c, description, &key, lettura))
         return;
-    vlt::dialogs::MsgBox(LeggiStringaLingua(key.isEmpty() ? QStringLiteral("AG44") : key),
-                         vlt::dialogs::Critical, LeggiStringaLingua("0024"),
+    const QString parole = LeggiStringaLingua(key.isEmpty() ? QStringLiteral("AG44") : key);
+    vlt::dialogs::MsgBox(cosa.isEmpty() ? parole : cosa + QLatin1Char('\n') + parole, vlt::dialogs::Critical,
+                         LeggiStringaLingua("0024"),
                          location + QLatin1Char('\r') + QStringLiteral("Err = ") +
                              QString::number(c.lastNativeError()) + QStringLiteral("  ") + description);
 }

@@ -21,9 +21,11 @@ void MostraErrore(const QString &location, vlt::db::Connection &c, int number, c
 // by its own text, any other as an operation that did not succeed (AG44),
 // the report in the details. A failed read (lettura) is told once by
 // whichever control meets it first; a failed write always.
-// The driver's text is c's last failure unless given.
+// The driver's text is c's last failure unless given. cosa, when given,
+// names what was refused (the record not saved, the tick not stored) in the
+// program's words, before the failure's.
 void MostraErroreDatabase(const QString &location, vlt::db::Connection &c, bool lettura,
-                          const QString &testo = {});
+                          const QString &testo = {}, const QString &cosa = {});
 
 // Short form: no icon, program title: "<location><number> <description>".
 void MostraErroreBreve(const QString &location, int number, const QString &description);

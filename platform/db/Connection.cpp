@@ -125,7 +125,7 @@ void Connection::setError(const QString &text, int native, const QString &sqlSta
 }
 
 bool Connection::failureToTell(const QString &text) {
-    const FailureKind kind = text == m_lastError ? classifyFailure(*this) : classifyFailure(text);
+    const FailureKind kind = classifyFailure(*this, text);
     if (kind == FailureKind::Damaged) {
         const bool told = m_damageTold;
         m_damageTold = true;
@@ -496,9 +496,23 @@ void Connection::applyLockWait() {
 }
 
 QSqlQuery *Connection::run(const QString &sql, const QVariantList &params) {
+    // A failure told stays told while the statements' own tries to open the
+    // session again fail: one stopped server is one message.
+    const auto reopenLostSession = [this] {
+        const bool told = m_failureTold;
+        const int toldKind = m_toldKind;
+        const QString toldText = m_toldText;
+        const bool ok = reopen();
+        if (!ok && told) {
+            m_failureTold = true;
+            m_toldKind = toldKind;
+            m_toldText = toldText;
+        }
+        return ok;
+    };
     applyLockWait();
     // Nothing of this statement was sent yet: open the lost session again.
-    if (m_sessionLost && !m_inTransaction && !reopen())
+    if (m_sessionLost && !m_inTransaction && !reopenLostSession())
         return nullptr;
     QSqlQuery *q = runOnce(sql, params);
     if (q)
@@ -512,7 +526,7 @@ QSqlQuery *Connection::run(const QString &sql, const QVariantList &params) {
         return nullptr;
     const QString err = m_lastError, state = m_sqlState;
     const int native = m_lastNative;
-    if (!reopen()) {
+    if (!reopenLostSession()) {
         setError(err, native, state);
         return nullptr;
     }

@@ -67,13 +67,25 @@ FailureKind classifyFailure(QStringView text, QStringView sqlState, int sqliteCo
     if (containsAny(text, {"database is locked", "database table is locked", "lock timeout",
                            "could not obtain lock"}))
         return FailureKind::Locked;
-    if (containsAny(text, {"pg_hba.conf", "connection refused", "could not connect to server",
-                           "connection to server at", "password authentication failed", "no route to host",
+    if (containsAny(text, {"pg_hba.conf", "connection refused", "no server answers at",
+                           "could not connect to server", "connection to server at",
+                           "password authentication failed", "no route to host",
                            "server closed the connection", "could not translate host name", "timeout expired",
                            "too many clients", "the database system is starting up",
                            "the database system is shutting down", "terminating connection"}))
         return FailureKind::Refused;
     return FailureKind::Other;
+}
+
+FailureKind classifyFailure(const Connection &c, const QString &text) {
+    if (text == c.lastError())
+        return classifyFailure(c);
+    const FailureKind k = classifyFailure(text);
+    // A statement's own text on a connection that is not there (a session
+    // the server ended and could not give again): the connection's reason.
+    if (k != FailureKind::Other || (c.isOpen() && !c.sessionLost()))
+        return k;
+    return c.openError() != OpenError::None ? classifyFailure(c) : k;
 }
 
 FailureKind classifyFailure(const Connection &c) {
@@ -126,7 +138,7 @@ QString failureTextKey(FailureKind kind) {
 
 bool readFailureToTell(Connection *c, const QString &text, QString *key, bool once) {
     const bool ofConnection = c && text == c->lastError();
-    *key = failureTextKey(ofConnection ? classifyFailure(*c) : classifyFailure(text));
+    *key = failureTextKey(c ? classifyFailure(*c, text) : classifyFailure(text));
     return !once || !c || (!ofConnection && key->isEmpty()) || c->failureToTell(text);
 }
 

@@ -25,6 +25,9 @@ enum class FailureKind {
 FailureKind classifyFailure(QStringView text, QStringView sqlState = {}, int sqliteCode = -1);
 // The last failure of a connection.
 FailureKind classifyFailure(const Connection &c);
+// A failure met on c with the text given: by its text, else by the
+// connection's state (a session lost and not opened again is refused).
+FailureKind classifyFailure(const Connection &c, const QString &text);
 
 // The language key of the program's own text for a kind; empty for Other.
 QString failureTextKey(FailureKind kind);

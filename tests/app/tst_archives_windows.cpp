@@ -365,6 +365,53 @@ private slots:
         QCOMPARE(val("SELECT COUNT(*) FROM DettaglioSettoriUtenti WHERE IDSettore = ?", {id}).toInt(), 2);
     }
 
+    // A user ticked as a member whom another program deleted meanwhile: the
+    // one box names the tick, in the program's words; nothing is stored and
+    // the sector stays being typed.
+    void membroEliminatoNelFrattempo_data() {
+        QTest::addColumn<bool>("nuovo");
+        QTest::newRow("new sector") << true;
+        QTest::newRow("edited sector") << false;
+    }
+    void membroEliminatoNelFrattempo() {
+        QFETCH(bool, nuovo);
+        accedi(1, {"GestioneSettori"});
+        exec("INSERT INTO Utenti (IDUtente, UserID, Nome, Cognome) VALUES (9, 'ugo', 'Ugo', 'Neri')");
+        exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES (8, 'Tributi', 0)");
+        exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (8, 1)");
+        const int membri = val("SELECT COUNT(*) FROM DettaglioSettoriUtenti").toInt();
+        dlg::Script s;
+        siAlleDomande(s);
+        frmGestioneSettori w(*db);
+        w.Form_Activate();
+        if (nuovo) {
+            w.BarraNavigazioneSettori->Addnew();
+            w.txtSettore->setText("Ragioneria");
+            w.chkGestitoDaTuttiGliUtenti->setChecked(false);
+        } else {
+            w.BarraNavigazioneSettori->MoveTo("8");
+            w.BarraNavigazioneSettori->Edit();
+        }
+        for (int i = 0; i < w.lstvUtentiSettori->topLevelItemCount(); ++i)
+            if (w.lstvUtentiSettori->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 9)
+                w.lstvUtentiSettori->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        exec("DELETE FROM Utenti WHERE IDUtente = 9");
+        s.clear();
+        w.BarraNavigazioneSettori->Update();
+        QStringList avvisi;
+        for (const dlg::ShownBox &b : s.shown())
+            if (b.icon != dlg::Question)
+                avvisi << b.text;
+        QCOMPARE(avvisi.size(), 1);
+        QVERIFY2(avvisi.value(0).contains(LeggiStringaLingua("ST08").section("[U]", 0, 0)),
+                 qPrintable(avvisi.value(0)));
+        QCOMPARE(w.BarraNavigazioneSettori->State(),
+                 int(nuovo ? vlt::rekalon::Inserimento : vlt::rekalon::Modifica));
+        QCOMPARE(val("SELECT COUNT(*) FROM DettaglioSettoriUtenti").toInt(), membri);
+        QCOMPARE(val("SELECT COUNT(*) FROM Settori WHERE Settore = 'Ragioneria'").toInt(), 0);
+        w.BarraNavigazioneSettori->Annulla();
+    }
+
     void passwordPropria() {
         accedi(2, {});
         dlg::Script s;

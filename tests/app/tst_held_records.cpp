@@ -165,7 +165,13 @@ void agisci(Ufficio &u, const QString &tabella, Tenuta t, const std::function<vo
                                                       : 20000,
                              u.pid());
         QVERIFY(altro.tiene());
+        QElapsedTimer tempo;
+        tempo.start();
         azione();
+        // Held past the bound, the answer comes at the bound: no read after
+        // it waits for the lock again.
+        if (t == Tenuta::Lunga)
+            QVERIFY2(tempo.elapsed() < kLimite * 7 / 4, qPrintable(QString::number(tempo.elapsed())));
     }
     *fatto = riuscito();
     const QStringList avvisi = u.avvisi();
@@ -177,6 +183,14 @@ void agisci(Ufficio &u, const QString &tabella, Tenuta t, const std::function<vo
         QVERIFY2(*fatto, qPrintable(avvisi.join(" | ")));
     if (t == Tenuta::Lunga)
         QVERIFY(!*fatto);
+    // Refused, the one box is in the program's words: the bound ran out, or
+    // the server ended the session; the driver's text only in its details.
+    if (!*fatto) {
+        bool parole = false;
+        for (const char *k : {"DB07", "CZ07", "CZ08", "DE04", "DE05"})
+            parole = parole || avvisi.value(0).contains(LeggiStringaLingua(k));
+        QVERIFY2(parole, qPrintable(avvisi.join(" | ")));
+    }
     // A check that could not be read stops the save with the bound's message,
     // though the write alone would have had its turn; a delete says the
     // record was not deleted.
@@ -340,6 +354,7 @@ private slots:
         vlt::rekalon::Rekalon8_ML *bar = nullptr;
         PannelloPratica *p = PannelloPraticaSuBarra(u.finestre, finestra, u.w.file("doc"), bar);
         QVERIFY(p->CollegaBarra());
+        bar->CambiaLingua(QStringLiteral(VELTRONA_SOURCE_DIR "/share"));
         bar->setSaveWaitMs(kLimite);
         bar->setMessaggioConfermaEliminaDisabilitato(true);
         bar->MoveTo("3");
@@ -363,6 +378,11 @@ private slots:
             agisci(
                 u, "Pratiche", Tenuta(tenuta), [&] { bar->Delete(); }, &fatto,
                 [&] { return u.conta("SELECT COUNT(*) FROM Pratiche WHERE IDPratica = 3") == 0; }, true);
+            // Refused in the words of a delete that waited past the bound, or
+            // of a server that ended the session: never the driver's text.
+            if (Tenuta(tenuta) == Tenuta::Lunga || Tenuta(tenuta) == Tenuta::Uccisa)
+                QCOMPARE(u.avvisi(),
+                         QStringList{LeggiStringaLingua(Tenuta(tenuta) == Tenuta::Lunga ? "CZ07" : "DE05")});
             // Gone with its links, or still there with them.
             QCOMPARE(u.conta("SELECT COUNT(*) FROM Protocolli WHERE IDPratica = 3"), fatto ? 0 : 2);
             QCOMPARE(u.conta("SELECT COUNT(*) FROM DettaglioPraticheUtenti WHERE IDPratica = 3"),
@@ -531,8 +551,13 @@ private slots:
             f.cmbStatoGiuridico->setCurrentIndex(f.cmbStatoGiuridico->findText("Persona fisica"));
             f.ImpostaTesto(frmAnagrafica::CasellaRagioneSociale, "Gialli");
             f.cmbNazione->setCurrentIndex(0);
+            // As the clerk saves: "Salva" pressed with the typing box left
+            // for it, every read of the road within the save's bound.
+            f.show();
+            f.txtCasellaInserimento(frmAnagrafica::CasellaRagioneSociale)->setFocus();
             agisci(
-                u, "Contatti", Tenuta(tenuta), [&] { bar->Update(); }, &fatto,
+                u, "Contatti", Tenuta(tenuta), [&] { bar->button(vlt::rekalon::Pulsante::Salva)->trigger(); },
+                &fatto,
                 [&] {
                     return u.conta("SELECT COUNT(*) FROM Contatti WHERE RagioneSociale = 'Gialli'") == 1;
                 });

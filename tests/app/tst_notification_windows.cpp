@@ -109,6 +109,8 @@ private slots:
     void okGivesTheReminderToEveryOpenRowOfTheSender();
     void questionsBeforeATick_data();
     void questionsBeforeATick();
+    void unreadMembershipAsksNothing_data();
+    void unreadMembershipAsksNothing();
     void ticksWhileInserting();
     void viewOnlyLayout();
     void listsShowWhatIsCounted();
@@ -178,7 +180,14 @@ void TstNotificationWindows::tickNotWrittenIsPutBack() {
     for (const dlg::ShownBox &b : script.shown())
         if (b.buttons != dlg::YesNo)
             avvisi << b.text;
-    QCOMPARE(avvisi, QStringList({LeggiStringaLingua("DE04"), LeggiStringaLingua("DE04")}));
+    // Each names the tick refused, then says why in the program's words.
+    QCOMPARE(avvisi.size(), 2);
+    for (const QString &a : avvisi)
+        QVERIFY2(a.endsWith(LeggiStringaLingua("DE04")), qPrintable(a));
+    QVERIFY2(avvisi.value(0).startsWith(LeggiStringaLingua("SU12").replace("[U]", "mario")),
+             qPrintable(avvisi.value(0)));
+    QVERIFY2(avvisi.value(1).startsWith(LeggiStringaLingua("SU13").replace("[U]", "luca")),
+             qPrintable(avvisi.value(1)));
     QCOMPARE(utente(d, "mario")->checkState(0), Qt::Unchecked);
     QCOMPARE(utente(d, "luca")->checkState(0), Qt::Checked);
     QCOMPARE(m.righe(), 1);
@@ -262,6 +271,48 @@ void TstNotificationWindows::questionsBeforeATick() {
         QVERIFY2(script.shown()[0].text.contains(chi) || domande == 0, qPrintable(script.shown()[0].text));
     QCOMPARE(m.righe(), scritta ? 1 : 0);
     QCOMPARE(utente(d, chi)->checkState(0), scritta ? Qt::Checked : Qt::Unchecked);
+}
+
+void TstNotificationWindows::unreadMembershipAsksNothing_data() {
+    QTest::addColumn<QString>("tabella");
+    QTest::newRow("sectors held") << "Settori";
+    QTest::newRow("sector members held") << "DettaglioSettoriUtenti";
+}
+
+// Another program holds what tells whether the user ticked works in the
+// entry's sector: the read that failed is told as the database's failure in
+// the program's words, never asked as "not a member"; nothing is written.
+void TstNotificationWindows::unreadMembershipAsksNothing() {
+    QFETCH(QString, tabella);
+    Mondo m;
+    QVERIFY(m.ok);
+    QVERIFY(ApriDatabaseDiProva(m.c, IndirizzoDatabaseDiProva(m.c), 300));
+    m.c.setWriteWaitMs(300);
+    if (m.c.dialect() == vlt::db::Dialect::SQLite && tabella != QLatin1String("Settori"))
+        QSKIP("a file is held whole");
+    SegnalazioniInSospeso s;
+    frmSegnalaAdUtente d(m.c, voce(true), s);
+    dlg::Script script;
+    {
+        ForeignSession altro(m.c);
+        QVERIFY(altro.isOpen());
+        if (m.c.dialect() == vlt::db::Dialect::PostgreSQL)
+            QVERIFY(altro.exec("BEGIN") &&
+                    altro.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(tabella)));
+        else
+            QVERIFY(altro.exec("BEGIN EXCLUSIVE"));
+        utente(d, "mario")->setCheckState(0, Qt::Checked);
+        altro.exec("ROLLBACK");
+    }
+    QCOMPARE(script.texts().size(), 1);
+    QCOMPARE(script.texts().value(0), LeggiStringaLingua("SU12").replace("[U]", "mario") + QLatin1Char('\n') +
+                                          LeggiStringaLingua("DE04"));
+    QCOMPARE(utente(d, "mario")->checkState(0), Qt::Unchecked);
+    QCOMPARE(m.righe(), 0);
+    // Let go: the member is ticked with no question.
+    utente(d, "mario")->setCheckState(0, Qt::Checked);
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(m.righe(), 1);
 }
 
 // While the entry is inserted nothing is written: the ticks and the reminder

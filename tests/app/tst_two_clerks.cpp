@@ -285,8 +285,12 @@ private slots:
         const QStringList shown = avvisi(script);
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.at(0).contains(LeggiStringaLingua("CZ04").section("[F]", 1)), qPrintable(shown.at(0)));
-        // Named as the clerk reads the box he picked it in.
-        QVERIFY2(shown.at(0).startsWith("Mittente:") || shown.at(0).startsWith("Destinatario:"),
+        // Told as every refused save (nothing stored), then named as the
+        // clerk reads the box he picked it in.
+        const QString motivo = shown.at(0).section(QLatin1Char('\n'), 1);
+        QVERIFY2(shown.at(0).startsWith(LeggiStringaLingua("AG43") + QLatin1Char('\n')),
+                 qPrintable(shown.at(0)));
+        QVERIFY2(motivo.startsWith("Mittente:") || motivo.startsWith("Destinatario:"),
                  qPrintable(shown.at(0)));
         QCOMPARE(f.conta("SELECT COUNT(*) FROM Protocolli"), 1);
         QCOMPARE(f.campo("IDContatto").toString(), QString("K1"));
@@ -704,7 +708,8 @@ private slots:
         const QStringList shown = avvisi(script);
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.at(0).contains(LeggiStringaLingua("CZ04").section("[F]", 1)), qPrintable(shown.at(0)));
-        QVERIFY2(shown.at(0).startsWith(LeggiStringaLingua("PE20") + ":"), qPrintable(shown.at(0)));
+        QVERIFY2(shown.at(0).section(QLatin1Char('\n'), 1).startsWith(LeggiStringaLingua("PE20") + ":"),
+                 qPrintable(shown.at(0)));
         QVERIFY(f.campo("IDTitolo").isNull());
         QCOMPARE(f.bar->State(), int(Modifica));
     }

@@ -1,5 +1,6 @@
 #include "TestWorld.h"
 #include "core/mail/ProgrammiPosta.h"
+#include "core/text/Language.h"
 #include "platform/settings/Settings.h"
 
 #include <QtTest>
@@ -90,14 +91,21 @@ private slots:
         QVERIFY(e.avviato);
         QCOMPARE(e.codiceUscita, 3);
         QVERIFY(!e.ok());
-        // No mail program set up: told so, not as a failure of ours.
+        // No mail program set up: told so, not as a failure of ours, and
+        // the details say what failed, never an unknown error.
         QCOMPARE(ChiaveEsitoProgrammaPosta(e), QStringLiteral("TQ01"));
+        QVERIFY2(DettagliEsitoProgrammaPosta(e).startsWith(LeggiStringaLingua("TQ08")),
+                 qPrintable(DettagliEsitoProgrammaPosta(e)));
+        QVERIFY(!DettagliEsitoProgrammaPosta(e).contains(QStringLiteral("Unknown error")));
         const EsitoProgrammaPosta mancante = attendi([&](auto done) {
             AvviaProgrammaPosta(w.file(QStringLiteral("bin/nessuno")), {}, done);
             return true;
         });
         QVERIFY(!mancante.avviato);
         QCOMPARE(ChiaveEsitoProgrammaPosta(mancante), QStringLiteral("TQ01"));
+        QVERIFY2(DettagliEsitoProgrammaPosta(mancante).startsWith(
+                     LeggiStringaLingua("TQ10").section(QStringLiteral("[P]"), 0, 0)),
+                 qPrintable(DettagliEsitoProgrammaPosta(mancante)));
         // A compose command of this computer that fails is the program's failure.
         programmaFinto(w, QStringLiteral("componi"), 3);
         const EsitoProgrammaPosta fallito = attendi([&](auto done) {

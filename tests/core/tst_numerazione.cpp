@@ -340,7 +340,8 @@ void TstNumerazione::registraInPocheIstruzioni() {
     const qint64 istruzioni = r.c.statementsRun() - prima;
     if (!rifiuto.isEmpty()) {
         QVERIFY(!e.ok);
-        QCOMPARE(e.rifiuto, LeggiStringaLingua("CZ04").replace("[F]", rifiuto));
+        QCOMPARE(e.rifiuto, LeggiStringaLingua("AG43") + QLatin1Char('\n') +
+                                LeggiStringaLingua("CZ04").replace("[F]", rifiuto));
         QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(), 0);
         QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM IssuedNumbers").toInt(), 0);
         return;
@@ -396,13 +397,17 @@ void TstNumerazione::registraControlloEFallimenti() {
     e = RegistraProtocollo(r.c, {{"DataProtocollo", "2024-02-01 10:00:00"}, {"IDSettore", 99}});
     QVERIFY(!e.ok);
     QVERIFY(e.errore.isEmpty());
-    QCOMPARE(script.texts(), QStringList{LeggiStringaLingua("CZ04").replace("[F]", "IDSettore")});
+    // Told as every refused save: nothing stored, then why, titled alike.
+    QCOMPARE(script.texts(), QStringList{LeggiStringaLingua("AG43") + QLatin1Char('\n') +
+                                         LeggiStringaLingua("CZ04").replace("[F]", "IDSettore")});
+    QCOMPARE(script.shown().value(0).title, LeggiStringaLingua("0014"));
     // So is a filing-scheme level no longer there.
     for (const char *colonna : {"IDTitolo", "IDClasse", "IDSottoClasse"}) {
         script.clear();
         e = RegistraProtocollo(r.c, {{"DataProtocollo", "2024-02-01 10:00:00"}, {colonna, 99}});
         QVERIFY(!e.ok);
-        QCOMPARE(script.texts(), QStringList{LeggiStringaLingua("CZ04").replace("[F]", colonna)});
+        QCOMPARE(script.texts(), QStringList{LeggiStringaLingua("AG43") + QLatin1Char('\n') +
+                                             LeggiStringaLingua("CZ04").replace("[F]", colonna)});
     }
 
     // Failures: no date, a bad column name. Each is shown and leaves no row.

@@ -1462,9 +1462,10 @@ bool PannelloProtocollo::leggiTitolarioDaSalvare(bool conClassificazione) {
     if (motore && !livelli.isEmpty() && vlt::db::referencedRowsExist(m_conn, livelli, &presenti) &&
         presenti.contains(false)) {
         dlg::MsgBox(
-            LeggiStringaLingua(QStringLiteral("CZ04"))
-                .replace(QLatin1String("[F]"), motore->captionOf(colonne.at(presenti.indexOf(false)))),
-            dlg::Exclamation, kTitoloProgramma);
+            LeggiStringaLingua(QStringLiteral("AG43")) + QLatin1Char('\n') +
+                LeggiStringaLingua(QStringLiteral("CZ04"))
+                    .replace(QLatin1String("[F]"), motore->captionOf(colonne.at(presenti.indexOf(false)))),
+            dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
         return false;
     }
     MostraErrore(QStringLiteral("ComponiNumeroTitolario "), m_conn, g.numero, g.descrizione);

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The raw box text check passes on the tree and fails on a planted place
+# that passes a literal text or a failure's text to a box.
+#   box_text_check_test.sh SOURCE_ROOT
+set -uo pipefail
+root="$1"
+here="$(dirname "${BASH_SOURCE[0]}")"
+check="$here/box_text_check.py"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+source "$here/expect_exit.sh"
+# plant NAME LINE: a tree of one file holding the line.
+plant() {
+  local t="$work/$1"
+  mkdir -p "$t/app/register"
+  printf 'void f() {\n    %s\n}\n' "$2" >"$t/app/register/a.cpp"
+  echo "$t"
+}
+: >"$work/none.txt"
+
+expect "the tree" 0 python3 "$check" "$root"
+expect "program's words" 0 python3 "$check" \
+  "$(plant words 'dialogs::MsgBox(LeggiStringaLingua("DE04") + QStringLiteral("\r\n") + LeggiStringaLingua(QStringLiteral("AG44")), dialogs::Critical, t, c.lastError());')" \
+  "$work/none.txt"
+expect "literal text" 1 python3 "$check" \
+  "$(plant literal 'dialogs::MsgBox(QStringLiteral("VisualizzaProtocolli \r\nErr = 13  ") + errore, dialogs::Critical);')" \
+  "$work/none.txt"
+expect "driver text" 1 python3 "$check" \
+  "$(plant driver 'vlt::dialogs::MsgBox(m_conn.lastError(), vlt::dialogs::Critical);')" "$work/none.txt"
+expect "over two lines" 1 python3 "$check" \
+  "$(plant lines 'dialogs::MsgBox(
+        QString("Si è verificato un errore"), dialogs::Exclamation);')" "$work/none.txt"
+
+report
