@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace vlt::rekalon {
 
@@ -283,6 +284,29 @@ int Rekalon8_ML::State() const {
 
 void Rekalon8_ML::seguiLista(ListaMostrata lista) {
     m_lista = std::move(lista);
+    for (const Source &s : std::as_const(m_fonti))
+        installaRigaScomparsa(s.engine.get());
+    if (m_attiva)
+        installaRigaScomparsa(m_attiva.get());
+}
+
+void Rekalon8_ML::installaRigaScomparsa(clsADONavigator *e) {
+    if (!e || !m_lista.rileggi)
+        return;
+    e->setRowGoneHandler([this, e](const QVariant &chiave) {
+        if (m_attiva.get() == e)
+            rigaScomparsa(chiave);
+    });
+}
+
+void Rekalon8_ML::rigaScomparsa(const QVariant &chiave) {
+    if (!segueLista() || !m_lista.rileggi)
+        return;
+    // Its neighbour before it, as a delete leaves it, or the first row.
+    const int r = m_lista.rigaDi(chiave);
+    m_rigaDopoScomparsa = std::max(0, (r >= 0 ? r : m_lista.corrente()) - 1);
+    m_lista.rileggi();
+    AggiornaStatoPulsanti();
 }
 
 int Rekalon8_ML::rigaMostrata() const {
@@ -294,21 +318,44 @@ int Rekalon8_ML::rigaMostrata() const {
     return shown.isValid() && shown.toString() == k.toString() ? r : -1;
 }
 
-void Rekalon8_ML::vaiARiga(int riga, bool diga) {
+bool Rekalon8_ML::vaiARiga(int riga, bool diga) {
     auto e = m_attiva;
     const int n = m_lista.righe(false);
     if (!e || n <= 0)
-        return;
+        return false;
     riga = std::clamp(riga, 0, n - 1);
     const QVariant k = m_lista.chiave(riga);
     if (!k.isValid())
-        return;
+        return false;
     {
         QScopedValueRollback<bool> muove(m_muoveLista, true);
         m_lista.rendiCorrente(riga);
     }
-    if (e->State() == NessunRecord || e->currentKey().toString() != k.toString())
-        e->MoveToKey(k, diga);
+    if (e->State() != NessunRecord && e->currentKey().toString() == k.toString())
+        return true;
+    if (e->MoveToKey(k, false))
+        return true;
+    // A row the bar's keys do not hold: deleted by another computer since
+    // the list was read (said, and the list read again), or added since the
+    // keys were read. Never the bar's own "no record has the key".
+    if (e->keyGone(k)) {
+        if (diga)
+            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("TS04")), dialogs::Exclamation,
+                            LeggiStringaLingua(QStringLiteral("AG02")));
+        if (m_lista.rileggi) {
+            m_rigaDopoScomparsa = std::max(0, riga - 1);
+            m_lista.rileggi();
+        }
+        return false;
+    }
+    e->keysMayBeStale();
+    return e->MoveToKey(k, false);
+}
+
+void Rekalon8_ML::dettaLetturaInParte() {
+    if (m_lista.lettaInParte && m_lista.lettaInParte())
+        dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG46")), dialogs::Exclamation,
+                        LeggiStringaLingua(QStringLiteral("AG02")));
 }
 
 void Rekalon8_ML::seguiRecordMostrato() {
@@ -338,6 +385,7 @@ void Rekalon8_ML::ListaCambiata() {
         AggiornaStatoPulsanti();
         return;
     }
+    const int dopoScomparsa = std::exchange(m_rigaDopoScomparsa, -1);
     if (n == 0) {
         e->NessunRecordMostrato();
         AggiornaStatoPulsanti();
@@ -345,6 +393,8 @@ void Rekalon8_ML::ListaCambiata() {
     }
     const QVariant k = s == NessunRecord ? QVariant() : e->currentKey();
     int r = k.isValid() ? m_lista.rigaDi(k) : -1;
+    if (r < 0 && dopoScomparsa >= 0)
+        r = std::min(dopoScomparsa, n - 1);
     // A record the list holds on a row not shown (one just saved) stays.
     if (r < 0 && !(k.isValid() && m_lista.contiene && m_lista.contiene(k)))
         r = m_lista.primaMostrata();
@@ -493,6 +543,7 @@ bool Rekalon8_ML::AddFonteDati(db::Connection &theConnection, const QString &tab
         return ok;
     }
     m_fonti.insert(key.toLower(), Source{key, engine});
+    installaRigaScomparsa(engine.get());
     // Opened on its last row: the list's current row is the record shown.
     if (ok && segueLista())
         ListaCambiata();
@@ -587,6 +638,16 @@ void Rekalon8_ML::Annulla() {
 
 void Rekalon8_ML::MoveTo(const QString &primaryKey) {
     if (auto e = m_attiva) {
+        // A row the list shows goes as a click on it would: one deleted
+        // meanwhile leaves the list too.
+        const int r = segueLista() && e->State() != Inserimento && e->State() != Modifica
+                          ? m_lista.rigaDi(primaryKey)
+                          : -1;
+        if (r >= 0) {
+            vaiARiga(r);
+            AggiornaStatoPulsanti();
+            return;
+        }
         e->MoveTo(primaryKey);
         AggiornaStatoPulsanti();
     }
@@ -616,9 +677,15 @@ void Rekalon8_ML::ToolbarMoveRecord_ButtonClick(QAction *action) {
     } else if (lista && key == chiavePulsante(Pulsante::Precedente)) {
         vaiARiga(riga < 0 ? m_lista.primaMostrata() : riga - 1);
     } else if (lista && key == chiavePulsante(Pulsante::Successivo)) {
-        vaiARiga(riga < 0 ? m_lista.primaMostrata() : riga + 1);
+        const int n = m_lista.righe(false);
+        // Past the last row read of a list read only in part: said.
+        if (!vaiARiga(riga < 0 ? m_lista.primaMostrata() : riga + 1) || (riga >= 0 && riga + 1 >= n))
+            dettaLetturaInParte();
     } else if (lista && key == chiavePulsante(Pulsante::Ultimo)) {
+        // The last row read is not the last record when the rest could
+        // not be read.
         vaiARiga(m_lista.righe(true) - 1);
+        dettaLetturaInParte();
     } else if (key == chiavePulsante(Pulsante::Primo)) {
         e->MoveFirst();
     } else if (key == chiavePulsante(Pulsante::Precedente)) {
@@ -772,9 +839,10 @@ void Rekalon8_ML::txtNumRec_Enter() {
     if (ok && std::isfinite(typed)) {
         // Halves go to the even neighbour (the default rounding mode).
         const double n = std::nearbyint(std::clamp(typed, -2.0e9, 2.0e9));
-        if (segueLista() && e->State() != Inserimento && e->State() != Modifica)
-            vaiARiga(int(n) - 1);
-        else
+        if (segueLista() && e->State() != Inserimento && e->State() != Modifica) {
+            if (!vaiARiga(int(n) - 1) || n > m_lista.righe(false))
+                dettaLetturaInParte();
+        } else
             e->Move(int(n));
         AggiornaStatoPulsanti();
         return;

@@ -33,6 +33,8 @@ struct ListaMostrata {
     std::function<int()> primaMostrata;             // the first row shown, -1: none
     std::function<bool(const QVariant &)> contiene; // its result holds the key (on a row not shown)
     std::function<bool()> contoIntero;              // its row count is the whole result's
+    std::function<void()> rileggi;                  // reads its rows again as the host fills it
+    std::function<bool()> lettaInParte;             // a read of its rows failed part way
 };
 
 class REKALON_EXPORT Rekalon8_ML : public QWidget {
@@ -178,9 +180,16 @@ private:
     // shown is not the list's current row (the engine's own state then).
     int rigaMostrata() const;
     // Makes a row of the list current and shows it; diga: say so when the
-    // bar has no record of its key.
-    void vaiARiga(int riga, bool diga = true);
+    // record of the row was deleted meanwhile. False when the row was not
+    // reached.
+    bool vaiARiga(int riga, bool diga = true);
+    // A move the list could not make as its rows were read only in part.
+    void dettaLetturaInParte();
     void seguiRecordMostrato();
+    // Another computer deleted the record shown, or a row the clerk moved
+    // to: the list is read again and the bar shows a row of it.
+    void rigaScomparsa(const QVariant &chiave);
+    void installaRigaScomparsa(clsADONavigator *e);
 
     QToolBar *m_toolbar = nullptr;
     QLineEdit *m_txtNumRec = nullptr;
@@ -206,7 +215,8 @@ private:
     int m_saveWaitMs = 30000;
     std::function<void()> m_saveFailed;
     ListaMostrata m_lista;
-    bool m_muoveLista = false; // the bar itself is moving the list's current row
+    bool m_muoveLista = false;    // the bar itself is moving the list's current row
+    int m_rigaDopoScomparsa = -1; // the row to show once the list is read again after a row left it
 };
 
 // Keeps a lookup combo to the linked table's rows that meet the condition

@@ -1587,7 +1587,7 @@ void clsADONavigator::Delete() {
         m_keysDirty = true;
         if (o == DeleteOutcome::Deleted)
             emit AfterDelConfirm();
-        showAfterRowGone(key, oldPos);
+        showAfterRowGone(key, oldPos, o == DeleteOutcome::Gone);
         if (o == DeleteOutcome::Deleted)
             emit AfterDelete();
         return;
@@ -1613,7 +1613,7 @@ void clsADONavigator::Delete() {
         return;
     }
     emit AfterDelConfirm();
-    showAfterRowGone(key, oldPos);
+    showAfterRowGone(key, oldPos, false);
     emit AfterDelete();
 }
 
@@ -1647,9 +1647,17 @@ bool clsADONavigator::deleteRow(const QVariant &key, QString *error, bool *busy,
 
 // After the row of key left the table: the row before it (or the first),
 // else nothing, with the display's events either way.
-void clsADONavigator::showAfterRowGone(const QVariant &key, int oldPos) {
+void clsADONavigator::showAfterRowGone(const QVariant &key, int oldPos, bool elsewhere) {
     if (!m_inizializzato || !ConnessioneAttiva() || !AggiornaArrayID())
         return;
+    if (elsewhere && m_rowGone) {
+        // The list beside the bar drops it too and says what is shown now.
+        if (m_stato == Inserimento || m_stato == Modifica)
+            m_stato = Intermedio;
+        NessunRecordMostrato();
+        m_rowGone(key);
+        return;
+    }
     if (!hasRows()) {
         m_detail = db::Recordset();
         SvuotaControlli();
@@ -2055,6 +2063,16 @@ bool clsADONavigator::leaveIfGone() {
     m_keysDirty = true;
     showAfterRowGone(key, m_pos);
     return true;
+}
+
+bool clsADONavigator::keyGone(const QVariant &key) {
+    if (!m_inizializzato || !m_conn || !key.isValid())
+        return false;
+    QVariantMap now;
+    bool found = true;
+    return db::readStoredRow(*m_conn, m_nomeTabella, m_nomeChiavePrimaria, key, {m_nomeChiavePrimaria}, &now,
+                             &found) &&
+           !found;
 }
 
 void clsADONavigator::setCaptionControl(const QString &column, QWidget *control) {

@@ -5,6 +5,7 @@
 #   walk_accessible.py press NAME      presses the menu item, button or tab of that name
 #   walk_accessible.py click NAME      clicks it with the mouse
 #   walk_accessible.py fill NAME TEXT  clicks the text box of that name and types TEXT over it
+#   walk_accessible.py text NAME       the text the box of that name shows (a record bar's position)
 #   walk_accessible.py focus           the window and the control that holds the keyboard (a box with its text and selection)
 #   walk_accessible.py time NAME       clicks it with the mouse, then prints the ms from the button's release until
 #                                      the window's thread is idle again (window_idle.py)
@@ -286,6 +287,18 @@ def listen(seconds):
     pyatspi.Registry.start()
 
 
+def text_of(name):
+    app = program()
+    for i in range(app.childCount):
+        f = find(app.getChildAtIndex(i), name, ("text", "entry", "password text"))
+        if f is not None:
+            t = f.queryText()
+            print(t.getText(0, t.characterCount))
+            return
+    print("FAIL: no text box named \"%s\"" % name)
+    sys.exit(1)
+
+
 def box_state(node):
     """A text box as a reader finds it: its text, caret and selection."""
     t = node.queryText()
@@ -330,6 +343,8 @@ if __name__ == "__main__":
         tree()
     elif sys.argv[1] == "fill":
         fill(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "text":
+        text_of(sys.argv[2])
     elif sys.argv[1] == "focus":
         focus()
     elif sys.argv[1] == "listen":
