@@ -352,8 +352,16 @@ bool Rekalon8_ML::vaiARiga(int riga, bool diga) {
     return e->MoveToKey(k, false);
 }
 
+bool Rekalon8_ML::lettaInParte() {
+    // A damaged database may also read short with no failure: once a
+    // source met it, the bar's sources read again stay suspect.
+    if (m_attiva && m_attiva->keysMetDamage())
+        m_chiaviDanneggiate = true;
+    return (m_lista.lettaInParte && m_lista.lettaInParte()) || m_chiaviDanneggiate;
+}
+
 void Rekalon8_ML::dettaLetturaInParte() {
-    if (m_lista.lettaInParte && m_lista.lettaInParte())
+    if (lettaInParte())
         dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG46")), dialogs::Exclamation,
                         LeggiStringaLingua(QStringLiteral("AG02")));
 }
@@ -544,6 +552,8 @@ bool Rekalon8_ML::AddFonteDati(db::Connection &theConnection, const QString &tab
     }
     m_fonti.insert(key.toLower(), Source{key, engine});
     installaRigaScomparsa(engine.get());
+    if (engine->keysMetDamage())
+        m_chiaviDanneggiate = true;
     // Opened on its last row: the list's current row is the record shown.
     if (ok && segueLista())
         ListaCambiata();
@@ -765,14 +775,15 @@ void Rekalon8_ML::fuocoDopoComando() {
 
 // ---- buttons and record box ----
 
-QString Rekalon8_ML::testoPosizione() const {
+QString Rekalon8_ML::testoPosizione() {
     if (!m_attiva)
         return {};
     if (const int r = segueLista() ? rigaMostrata() : -1; r >= 0)
         return QString::number(r + 1) + QLatin1Char(' ') + LeggiStringaLingua(QStringLiteral("AG30")) +
                QLatin1Char(' ') + QString::number(m_lista.righe(false)) +
                // A count not known whole (still counting, or not read) never reads as one.
-               (m_lista.contoIntero && !m_lista.contoIntero() ? QStringLiteral("+") : QString());
+               ((m_lista.contoIntero && !m_lista.contoIntero()) || lettaInParte() ? QStringLiteral("+")
+                                                                                  : QString());
     return m_attiva->AbsolutePosition().toString() + QLatin1Char(' ') +
            LeggiStringaLingua(QStringLiteral("AG30")) + QLatin1Char(' ') + m_attiva->RecordCount().toString();
 }

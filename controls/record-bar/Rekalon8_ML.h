@@ -137,7 +137,7 @@ public:
     QToolBar *toolbar() const { return m_toolbar; }
     QLineEdit *recordBox() const { return m_txtNumRec; }
     QAction *button(Pulsante p) const { return m_buttons[size_t(p)]; }
-    QString testoPosizione() const;
+    QString testoPosizione();
 
 signals:
     void OnCurrent();
@@ -183,6 +183,8 @@ private:
     // record of the row was deleted meanwhile. False when the row was not
     // reached.
     bool vaiARiga(int riga, bool diga = true);
+    // The list's rows, or the bar's keys, were read only in part.
+    bool lettaInParte();
     // A move the list could not make as its rows were read only in part.
     void dettaLetturaInParte();
     void seguiRecordMostrato();
@@ -215,8 +217,9 @@ private:
     int m_saveWaitMs = 30000;
     std::function<void()> m_saveFailed;
     ListaMostrata m_lista;
-    bool m_muoveLista = false;    // the bar itself is moving the list's current row
-    int m_rigaDopoScomparsa = -1; // the row to show once the list is read again after a row left it
+    bool m_muoveLista = false;        // the bar itself is moving the list's current row
+    int m_rigaDopoScomparsa = -1;     // the row to show once the list is read again after a row left it
+    bool m_chiaviDanneggiate = false; // a source's keys met a damaged database (kept across sources)
 };
 
 // Keeps a lookup combo to the linked table's rows that meet the condition

@@ -398,8 +398,15 @@ bool clsADONavigator::Init_Class(db::Connection &theConnection, const QString &t
     m_orderJoin.clear();
 
     QString err;
-    if (!prepareDisplay(&err) || !readKeys(&err))
+    if (!prepareDisplay(&err))
         return fail(err);
+    if (!readKeys(&err)) {
+        // The combos list other tables: read them all the same, so that a
+        // row a later read reaches shows its boxes filled.
+        const QString keysFailed = err;
+        FillComboOfForm();
+        return fail(keysFailed);
+    }
     if (m_keyset) {
         // Opening moves to the last row at once: the first is not looked for.
         m_cur = ksStep({}, true);
@@ -539,6 +546,7 @@ bool clsADONavigator::readKeys(QString *error) {
         query.bindValue(i, bindable(mCondizione.params.at(i)));
     if (!query.exec()) {
         *error = query.lastError().text();
+        m_keysMetDamage = m_keysMetDamage || db::classifyFailure(*error) == db::FailureKind::Damaged;
         return false;
     }
     KeyList keys;
@@ -551,6 +559,7 @@ bool clsADONavigator::readKeys(QString *error) {
     }
     if (query.lastError().isValid()) {
         *error = query.lastError().text();
+        m_keysMetDamage = m_keysMetDamage || db::classifyFailure(*error) == db::FailureKind::Damaged;
         return false;
     }
     m_keys = std::move(keys);
@@ -1282,8 +1291,9 @@ void clsADONavigator::Unload() {
 
 bool clsADONavigator::FillComboOfForm() {
     bool busy = false;
+    // One list that cannot be read leaves the others to be read.
     for (QWidget *w : candidates(m_container))
-        if (kindOf(w) == Kind::Combo && !FillCombo(static_cast<QComboBox *>(w), &busy))
+        if (kindOf(w) == Kind::Combo && !FillCombo(static_cast<QComboBox *>(w), &busy) && busy)
             break;
     return !busy;
 }

@@ -245,6 +245,9 @@ public:
     bool keyGone(const QVariant &key);
     // The next move reads the key list again.
     void keysMayBeStale() { m_keysDirty = true; }
+    // A read of the keys met a damaged database: a walk may read short with
+    // no failure, so no count or last row is to be taken as the whole.
+    bool keysMetDamage() const { return m_keysMetDamage; }
     // A stored value as the column's control would show it.
     QString shownValueOf(const QString &column, const QVariant &value) const;
     // The one refusal of a save over another's change: fields and the
@@ -418,8 +421,9 @@ private:
     int m_keyReads = 0;
     bool m_arrayIDAggiornato = false;
     bool m_currentGone = false; // the last read no longer held the current key
-    QVariantMap m_editShown;    // the controls' values when the edit began
-    QVariantMap m_editBefore;   // the stored row then
+    bool m_keysMetDamage = false;
+    QVariantMap m_editShown;  // the controls' values when the edit began
+    QVariantMap m_editBefore; // the stored row then
     QStringList m_growing;
     bool m_goneAtSave = false;     // the save found its row deleted
     bool m_conflictAtSave = false; // ... or another's change to a field this clerk changed

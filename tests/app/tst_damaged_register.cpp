@@ -187,13 +187,19 @@ private slots:
             for (const char *nome : {"cmbTipoCorrispondenza", "cmbTipiDocumento", "cmbSettori", "cmbPratica"})
                 QVERIFY2(!ctl<QComboBox>(p, nome)->currentText().isEmpty(), nome);
             vlt::rekalon::Rekalon8_ML *bar = registro->BarraNavigazioneRecord();
-            for (int volta = 1; volta <= 2; ++volta) {
-                s.clear();
-                bar->button(vlt::rekalon::Pulsante::Ultimo)->trigger();
-                QTest::qWait(100);
-                QCOMPARE(s.texts(), QStringList{LeggiStringaLingua("AG46")});
-                QVERIFY2(bar->recordBox()->text().endsWith(u'+'), qPrintable(bar->recordBox()->text()));
-            }
+            // The last row read is no last record: said, and the count
+            // never reads as whole.
+            s.clear();
+            bar->button(vlt::rekalon::Pulsante::Ultimo)->trigger();
+            QTest::qWait(100);
+            QCOMPARE(s.texts(), QStringList{LeggiStringaLingua("AG46")});
+            QVERIFY2(bar->recordBox()->text().endsWith(u'+'), qPrintable(bar->recordBox()->text()));
+            // A record typed past the rows read: said the same.
+            s.clear();
+            bar->recordBox()->setText(QString::number(voci));
+            QTest::keyClick(bar->recordBox(), Qt::Key_Return);
+            QCOMPARE(s.texts(), QStringList{LeggiStringaLingua("AG46")});
+            QVERIFY2(bar->recordBox()->text().endsWith(u'+'), qPrintable(bar->recordBox()->text()));
         }
         conn.close();
     }
