@@ -318,7 +318,7 @@ int Rekalon8_ML::rigaMostrata() const {
     return shown.isValid() && shown.toString() == k.toString() ? r : -1;
 }
 
-bool Rekalon8_ML::vaiARiga(int riga, bool diga) {
+bool Rekalon8_ML::vaiARiga(int riga, bool diga, bool rileggiRecord) {
     auto e = m_attiva;
     const int n = m_lista.righe(false);
     if (!e || n <= 0)
@@ -331,7 +331,7 @@ bool Rekalon8_ML::vaiARiga(int riga, bool diga) {
         QScopedValueRollback<bool> muove(m_muoveLista, true);
         m_lista.rendiCorrente(riga);
     }
-    if (e->State() != NessunRecord && e->currentKey().toString() == k.toString())
+    if (!rileggiRecord && e->State() != NessunRecord && e->currentKey().toString() == k.toString())
         return true;
     if (e->MoveToKey(k, false))
         return true;
@@ -654,7 +654,8 @@ void Rekalon8_ML::MoveTo(const QString &primaryKey) {
                           ? m_lista.rigaDi(primaryKey)
                           : -1;
         if (r >= 0) {
-            vaiARiga(r);
+            // The record is read again, as a move to a key always did.
+            vaiARiga(r, true, true);
             AggiornaStatoPulsanti();
             return;
         }

@@ -182,7 +182,8 @@ private:
     // Makes a row of the list current and shows it; diga: say so when the
     // record of the row was deleted meanwhile. False when the row was not
     // reached.
-    bool vaiARiga(int riga, bool diga = true);
+    // rileggiRecord: the record is read again when it is the one shown.
+    bool vaiARiga(int riga, bool diga = true, bool rileggiRecord = false);
     // The list's rows, or the bar's keys, were read only in part.
     bool lettaInParte();
     // A move the list could not make as its rows were read only in part.

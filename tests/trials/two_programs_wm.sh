@@ -180,8 +180,11 @@ INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUsci
   VALUES (3, 3, '$oggi', 1, 'Terza voce', 2, 1, 1, 1);
 SQL
 di="$(sed -n 's/^AG30=//p' "$here/../../share/italian.lng")"
+# A window whose list was just read again may answer a press with a
+# control gone meanwhile: pressed again once.
+again() { "$@" >/dev/null 2>&1 || { sleep 1; "$@" >/dev/null; }; }
 front $app; in_a press "Protocollo" >/dev/null; sleep 3
-in_a fill "Num. Prot." "3" >/dev/null; in_a press "Visualizza" >/dev/null; sleep 2
+again in_a fill "Num. Prot." "3"; again in_a press "Visualizza"; sleep 2
 shot 20-a-filtered-to-3
 expect "A's bar on the one entry listed" "$(in_a text "Numero del record")" "1 $di 1"
 stored "DELETE FROM Protocolli WHERE IDProtocollo = 3" >/dev/null
@@ -193,12 +196,12 @@ shot 22-a-after-ts04
 expect "A's bar empty with the list" "$(in_a text "Numero del record")" "0"
 expect "A's subject box empty" "$(in_a text "Oggetto")" ""
 echo "== the whole list: A edits entry 2, another program deletes it, A saves"
-in_a fill "Num. Prot." "" >/dev/null; in_a press "Visualizza" >/dev/null; sleep 2
-in_a press "Primo record" >/dev/null; sleep 1
+again in_a fill "Num. Prot." ""; again in_a press "Visualizza"; sleep 2
+again in_a press "Primo record"; sleep 1
 shot 23-a-whole-list
 echo "A's bar: $(in_a text "Numero del record"), subject: $(in_a text "Oggetto")"
-in_a press "Modifica record" >/dev/null; sleep 1
-in_a fill "Note" "Nota su una voce eliminata" >/dev/null
+again in_a press "Modifica record"; sleep 1
+again in_a fill "Note" "Nota su una voce eliminata"
 gone="$(stored "SELECT IDProtocollo FROM Protocolli WHERE Oggetto = '$(in_a text "Oggetto")'")"
 stored "DELETE FROM Protocolli WHERE IDProtocollo = $gone" >/dev/null
 in_a press "Salva" >/dev/null; sleep 2
