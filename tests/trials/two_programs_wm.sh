@@ -174,10 +174,10 @@ expect "B's server kept" "$(stored "SELECT SMTP FROM Opzioni")" "smtp.b.example"
 
 echo "== another program deletes the entry A shows under a filtered list: the bar and the list drop it together"
 load <<SQL || { echo "FAIL: data"; exit 1; }
-INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, Oggetto, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDSettore)
-  VALUES (2, 2, '$oggi', 1, 'Seconda voce', 2, 1, 1, 1);
-INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, Oggetto, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDSettore)
-  VALUES (3, 3, '$oggi', 1, 'Terza voce', 2, 1, 1, 1);
+INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, Oggetto, MittenteDestinatario, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDSettore)
+  VALUES (2, 2, '$oggi', 1, 'Seconda voce', 'Rossi Ada', 2, 1, 1, 1);
+INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, Oggetto, MittenteDestinatario, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDSettore)
+  VALUES (3, 3, '$oggi', 1, 'Terza voce', 'Rossi Ada', 2, 1, 1, 1);
 SQL
 di="$(sed -n 's/^AG30=//p' "$here/../../share/italian.lng")"
 # A window whose list was just read again may answer a press with a
@@ -196,7 +196,7 @@ shot 22-a-after-ts04
 expect "A's bar empty with the list" "$(in_a text "Numero del record")" "0"
 expect "A's subject box empty" "$(in_a text "Oggetto")" ""
 echo "== the whole list: A edits entry 2, another program deletes it, A saves"
-again in_a fill "Num. Prot." ""; again in_a press "Visualizza"; sleep 2
+again in_a fill "Num. Prot." ""; xdotool key BackSpace; sleep 0.3; again in_a press "Visualizza"; sleep 2
 again in_a press "Primo record"; sleep 1
 shot 23-a-whole-list
 echo "A's bar: $(in_a text "Numero del record"), subject: $(in_a text "Oggetto")"
