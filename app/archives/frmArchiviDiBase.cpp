@@ -967,7 +967,9 @@ void frmArchiviDiBase::StampaElenco(const QString &chiaveTitolo, const QString &
     r.uscita = print::RichiestaReport::Uscita::DialogoStampa;
     r.orientamento = 1;
     r.finestraChiamante = this;
-    r.totaleUnita = int(intestazioni->size() + righe->size());
+    // Its count is the rows it prints, not its titles.
+    r.totaleUnita = int(righe->size());
+    r.unitaDiTitolo = int(intestazioni->size());
     const int altezza = archivi::AltezzaPaginaElenco(int(righe->size()));
     r.impostaPagina = [utenti, altezza](quorvel::Quorvel_ML &q) {
         if (altezza > 0)

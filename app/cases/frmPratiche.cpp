@@ -771,17 +771,19 @@ void frmPratiche::sorvanePratiche_DoubleClick(const QString &titolo) {
 void frmPratiche::VisualizzaProtocolliPerPratica() {
     const int id = fraPratica->IDPraticaCorrente();
     m_entriesListedFor = 0;
-    if (id <= 0 || fraPratica->InModifica()) {
-        if (id <= 0)
-            lblCosto->clear();
+    if (id <= 0)
+        lblCosto->clear();
+    if (fraPratica->InModifica())
         return;
-    }
     // Read afresh: the options window may have changed it.
     const bool costo =
         Nz(DLookup(m_conn, QStringLiteral("AttivaCostoProtocollo"), QStringLiteral("Opzioni")), 0).toInt() !=
         0;
     // Only what the register would show him: the list, its count and its total.
-    const CondizioneSQL visibili = CondizioneBarraProtocolli(m_conn, Stato().IDUtenteCorrente);
+    // No case shown (a filter that found none): no entry either, never the
+    // previous case's.
+    const CondizioneSQL visibili = id > 0 ? CondizioneBarraProtocolli(m_conn, Stato().IDUtenteCorrente)
+                                          : CondizioneSQL{QStringLiteral("1 = 0"), {}};
     const db::SqlCondition s = SelectProtocolliPratica(id, costo, visibili);
     sorvaneProtocolliPratica->CambiaLingua(CartellaProgramma());
     sorvaneProtocolliPratica->setImageList(
@@ -789,7 +791,7 @@ void frmPratiche::VisualizzaProtocolliPerPratica() {
         {LeggiStringaLingua("NT04"), LeggiStringaLingua("NT05")});
     if (!sorvaneProtocolliPratica->setRst(m_conn, s.sql, s.values))
         return;
-    m_entriesListedFor = id;
+    m_entriesListedFor = std::max(id, 0);
     sorvaneProtocolliPratica->rst()->setSort(-1, m_principale.OpzioniUtente().OrdinamentoProtocolliCrescente
                                                      ? Qt::AscendingOrder
                                                      : Qt::DescendingOrder);
@@ -818,7 +820,7 @@ void frmPratiche::VisualizzaProtocolliPerPratica() {
     sorvaneProtocolliPratica->setColonnaIndiceImmagine(int(colonne.size()));
     sorvaneProtocolliPratica->PopulateList();
     double totale = 0;
-    if (!costo)
+    if (!costo || id <= 0)
         lblCosto->clear();
     else if (CostoProtocolliPratica(m_conn, id, visibili, &totale))
         lblCosto->setText(LeggiStringaLingua("1924") + QLatin1Char(' ') + FormattaValuta(totale) +

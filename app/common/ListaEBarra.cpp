@@ -8,7 +8,7 @@
 using vlt::rekalon::Rekalon8_ML;
 using vlt::sorvane::Sorvane8_ML;
 
-void UnisciListaEBarra(Sorvane8_ML *lista, Rekalon8_ML *barra) {
+void UnisciListaEBarra(Sorvane8_ML *lista, Rekalon8_ML *barra, std::function<void()> rileggi) {
     const QPointer<Sorvane8_ML> l(lista);
     vlt::rekalon::ListaMostrata m;
     m.righe = [l](bool contaTutte) {
@@ -51,6 +51,16 @@ void UnisciListaEBarra(Sorvane8_ML *lista, Rekalon8_ML *barra) {
     m.contiene = [l](const QVariant &chiave) {
         vlt::db::PagedQueryModel *r = l ? l->rst() : nullptr;
         return r && r->holdsKey(chiave);
+    };
+    m.lettaInParte = [l] {
+        vlt::db::PagedQueryModel *r = l ? l->rst() : nullptr;
+        return r && (r->hadError() || r->countFailed());
+    };
+    m.rileggi = [l, rileggi = std::move(rileggi)] {
+        if (rileggi)
+            rileggi();
+        else if (l)
+            l->PopulateList();
     };
     barra->seguiLista(std::move(m));
     QObject::connect(lista, &Sorvane8_ML::PopulatedList, barra, &Rekalon8_ML::ListaCambiata);

@@ -183,7 +183,7 @@ frmOpzioni::frmOpzioni(db::Connection &conn, OpzioniProgramma &programma, Opzion
     txtPassword->clear();
     MostraSegnaposto(txtPassword, v.PasswordSMTPPresente ? LeggiStringaLingua("OU02") : QString());
     pannello->RouteCambiata = [this](int modo) { AbilitaSMTP(modo); };
-    pannello->CaricaImpostazioniUtente(Stato().IDUtenteCorrente);
+    m_caricata = pannello->CaricaImpostazioniUtente(Stato().IDUtenteCorrente);
     connect(pannello, &PannelloOpzioniUtente::FontMancante, this, [this] { chiudiPerFontMancante(this); });
     for (auto it = chk.cbegin(); it != chk.cend(); ++it)
         connect(it.value(), &QCheckBox::toggled, this, [this, c = it.key()] { chkFlag_Click(c); });
@@ -293,7 +293,7 @@ frmOpzioniUtente::frmOpzioniUtente(db::Connection &conn, OpzioniUtenteCorrente &
     txtSMTP->setText(
         Nz(DLookup(conn, QStringLiteral("SMTP"), QStringLiteral("Opzioni"))).toString().trimmed());
     tintaCampo(txtSMTP, false);
-    pannello->CaricaImpostazioniUtente(Stato().IDUtenteCorrente);
+    m_caricata = pannello->CaricaImpostazioniUtente(Stato().IDUtenteCorrente);
     connect(pannello, &PannelloOpzioniUtente::FontMancante, this, [this] { chiudiPerFontMancante(this); });
 }
 

@@ -50,6 +50,9 @@ public:
     QLineEdit *txtCodiceEnteAlboPretorio = nullptr;
 
     void CambiaLingua();
+    // The signed-in user's row was read: false (told) when another program
+    // deleted it, or it could not be read; the window is then not shown.
+    bool Caricata() const { return m_caricata; }
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
@@ -71,6 +74,7 @@ private:
     ApplicaOpzione m_applica;
     QMap<QString, QToolButton *> m_informazioni; // the info icon beside a flag, by column
     bool m_chiuso = false;
+    bool m_caricata = false;
 };
 
 class frmOpzioniUtente : public QDialog {
@@ -82,6 +86,8 @@ public:
     PannelloOpzioniUtente *pannello = nullptr;
     QLineEdit *txtSMTP = nullptr;
     QPushButton *cmdEsci = nullptr;
+    // As frmOpzioni::Caricata.
+    bool Caricata() const { return m_caricata; }
 
 protected:
     void done(int r) override;
@@ -89,4 +95,5 @@ protected:
 private:
     vlt::db::Connection &m_conn;
     bool m_chiuso = false;
+    bool m_caricata = false;
 };

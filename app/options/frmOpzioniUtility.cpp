@@ -330,10 +330,13 @@ void frmOpzioniUtility::cmdOpzioni_Click() {
     if (Stato().PermessiUtente.GestioneOpzioniUtility) {
         frmOpzioni f(m_conn, m_principale.OpzioniInstallazione(), m_principale.OpzioniUtente(), this,
                      applica);
-        MostraModale(f);
+        // A user deleted meanwhile (told) has no options to show.
+        if (f.Caricata())
+            MostraModale(f);
     } else {
         frmOpzioniUtente f(m_conn, m_principale.OpzioniUtente(), this, applica);
-        MostraModale(f);
+        if (f.Caricata())
+            MostraModale(f);
     }
     m_principale.MDIForm_Resize();
 }

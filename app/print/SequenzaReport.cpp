@@ -28,6 +28,7 @@ EsitoReport EseguiReport(frmStampaReport &finestra, const RichiestaReport &r) {
     finestra.setStampaInCorso(true);
     finestra.setWindowTitle(LeggiStringaLingua(r.chiaveTitolo));
     q.ResettaValori();
+    q.setUnitaDiTitolo(r.unitaDiTitolo);
     q.DisabilitaComandi();
     if (r.impostaPagina)
         r.impostaPagina(q);

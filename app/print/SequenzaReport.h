@@ -31,7 +31,8 @@ struct RichiestaReport {
     QString stampanteEtichette;           // made the program's printer first (labels)
     int orientamento = 0;                 // 1 portrait, 2 landscape, 0 as it is
     QWidget *finestraChiamante = nullptr; // disabled while the report is made
-    int totaleUnita = 0;                  // for the progress dialog; 0 unknown
+    int totaleUnita = 0;                  // records, for the progress dialog; 0 unknown
+    int unitaDiTitolo = 0;                // the first units are titles, not counted as records
     std::function<void(quorvel::Quorvel_ML &)> impostaPagina; // parts, margins, page height
     // The next unit of the report, in report order; false when there is none.
     std::function<bool(QString *unita)> prossimaUnita;

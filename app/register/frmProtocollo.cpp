@@ -573,10 +573,15 @@ void frmProtocollo::VisualizzaProtocolli(const Restrizione &r) {
 }
 
 void frmProtocollo::seguiContattoConBarra(const QString &idContatto) {
-    if (idContatto == m_contattoBarra || m_pannello->InModifica())
+    if (m_pannello->InModifica())
         return;
     m_contattoBarra = idContatto;
+    // His sectors as read now, as the list reads them: a sector given back
+    // to him meanwhile is the bar's too, or it would lack its entries.
     const vlt::db::SqlCondition c = condizioneBarra();
+    const auto fonte = m_barra->FonteDati();
+    if (fonte && fonte->mCondizione.sql == c.sql && fonte->mCondizione.params == c.values)
+        return;
     m_barra->ImpostaCondizione(vlt::rekalon::Filter{c.sql, c.values});
 }
 
@@ -594,6 +599,12 @@ vlt::db::SqlCondition frmProtocollo::condizioneBarra() const {
 }
 
 void frmProtocollo::VisualizzaProtocolloDaID(int idProtocollo) {
+    // The filter on show may leave the entry out: it is emptied, and the bar
+    // reaches what the list shows.
+    fraFiltro->setSospeso(true);
+    PulisciFiltro();
+    fraFiltro->setSospeso(false);
+    seguiContattoConBarra(QString());
     // Still within what the user may see: a notified entry is visible anyway.
     FiltroProtocolli f;
     f.IDProtocollo = idProtocollo;
@@ -814,8 +825,10 @@ void frmProtocollo::VaiAProtocollo(int id) {
     fraFiltro->txtDataProtA->setText(data);
     fraFiltro->optEntrataUscitaFiltro[rs.value(2).toInt() == 2 ? 2 : 1]->setChecked(true);
     fraFiltro->setSospeso(false);
-    emit ProtocolloScelto(id);
+    // Once the filter holds it: the bar, narrowed to a contact before,
+    // would not reach it.
     cmdFiltraProtocollo_Click();
+    emit ProtocolloScelto(id);
 }
 
 void frmProtocollo::FiltraPerContatto(const QString &nome, const QString &idContatto) {

@@ -22,6 +22,7 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 namespace vlt::quorvel {
@@ -192,7 +193,7 @@ void Quorvel_ML::setAltezzaMaxPagina(int v) {
     m_composer->altezzaMaxPagina = v;
 }
 int Quorvel_ML::NumRecordAggiunti() const {
-    return m_composer->units();
+    return std::max(0, m_composer->units() - m_unitaDiTitolo);
 }
 int Quorvel_ML::NumPagineGenerate() const {
     return m_composer->pages();
@@ -235,6 +236,7 @@ void Quorvel_ML::showCounts() {
 void Quorvel_ML::ResettaValori() {
     m_composer->reset();
     m_altezzaSenzaCorpo = 0;
+    m_unitaDiTitolo = 0;
     m_impostazioniPaginaModificate = false;
     m_documento = Documento::Nessuno;
     m_paginaMostrata = 0;

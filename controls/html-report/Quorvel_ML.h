@@ -56,7 +56,11 @@ public:
     void setAltezzaMaxPagina(int v);
     int AltezzaSenzaCorpo() const { return m_altezzaSenzaCorpo; }
     void setAltezzaSenzaCorpo(int v) { m_altezzaSenzaCorpo = v; }
+    // The records added: units but the titles (setUnitaDiTitolo).
     int NumRecordAggiunti() const;
+    // The first n units of the report are its titles, not records (until
+    // ResettaValori).
+    void setUnitaDiTitolo(int n) { m_unitaDiTitolo = n; }
     int NumPagineGenerate() const;
 
     // Page setup of the report, margins in millimetres; setting any of them
@@ -139,6 +143,7 @@ private:
 
     std::unique_ptr<ReportComposer> m_composer;
     int m_altezzaSenzaCorpo = 0;
+    int m_unitaDiTitolo = 0;
     int m_margineSinistro = 0, m_margineDestro = 0, m_margineSuperiore = 0, m_margineInferiore = 0;
     QString m_piePagina, m_intestazioneIE;
     bool m_impostazioniPaginaModificate = false;

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace vlt::rekalon {
 
@@ -283,6 +284,29 @@ int Rekalon8_ML::State() const {
 
 void Rekalon8_ML::seguiLista(ListaMostrata lista) {
     m_lista = std::move(lista);
+    for (const Source &s : std::as_const(m_fonti))
+        installaRigaScomparsa(s.engine.get());
+    if (m_attiva)
+        installaRigaScomparsa(m_attiva.get());
+}
+
+void Rekalon8_ML::installaRigaScomparsa(clsADONavigator *e) {
+    if (!e || !m_lista.rileggi)
+        return;
+    e->setRowGoneHandler([this, e](const QVariant &chiave) {
+        if (m_attiva.get() == e)
+            rigaScomparsa(chiave);
+    });
+}
+
+void Rekalon8_ML::rigaScomparsa(const QVariant &chiave) {
+    if (!segueLista() || !m_lista.rileggi)
+        return;
+    // Its neighbour before it, as a delete leaves it, or the first row.
+    const int r = m_lista.rigaDi(chiave);
+    m_rigaDopoScomparsa = std::max(0, (r >= 0 ? r : m_lista.corrente()) - 1);
+    m_lista.rileggi();
+    AggiornaStatoPulsanti();
 }
 
 int Rekalon8_ML::rigaMostrata() const {
@@ -294,21 +318,52 @@ int Rekalon8_ML::rigaMostrata() const {
     return shown.isValid() && shown.toString() == k.toString() ? r : -1;
 }
 
-void Rekalon8_ML::vaiARiga(int riga, bool diga) {
+bool Rekalon8_ML::vaiARiga(int riga, bool diga, bool rileggiRecord) {
     auto e = m_attiva;
     const int n = m_lista.righe(false);
     if (!e || n <= 0)
-        return;
+        return false;
     riga = std::clamp(riga, 0, n - 1);
     const QVariant k = m_lista.chiave(riga);
     if (!k.isValid())
-        return;
+        return false;
     {
         QScopedValueRollback<bool> muove(m_muoveLista, true);
         m_lista.rendiCorrente(riga);
     }
-    if (e->State() == NessunRecord || e->currentKey().toString() != k.toString())
-        e->MoveToKey(k, diga);
+    if (!rileggiRecord && e->State() != NessunRecord && e->currentKey().toString() == k.toString())
+        return true;
+    if (e->MoveToKey(k, false))
+        return true;
+    // A row the bar's keys do not hold: deleted by another computer since
+    // the list was read (said, and the list read again), or added since the
+    // keys were read. Never the bar's own "no record has the key".
+    if (e->keyGone(k)) {
+        if (diga)
+            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("TS04")), dialogs::Exclamation,
+                            LeggiStringaLingua(QStringLiteral("AG02")));
+        if (m_lista.rileggi) {
+            m_rigaDopoScomparsa = std::max(0, riga - 1);
+            m_lista.rileggi();
+        }
+        return false;
+    }
+    e->keysMayBeStale();
+    return e->MoveToKey(k, false);
+}
+
+bool Rekalon8_ML::lettaInParte() {
+    // A damaged database may also read short with no failure: once a
+    // source met it, the bar's sources read again stay suspect.
+    if (m_attiva && m_attiva->keysMetDamage())
+        m_chiaviDanneggiate = true;
+    return (m_lista.lettaInParte && m_lista.lettaInParte()) || m_chiaviDanneggiate;
+}
+
+void Rekalon8_ML::dettaLetturaInParte() {
+    if (lettaInParte())
+        dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG46")), dialogs::Exclamation,
+                        LeggiStringaLingua(QStringLiteral("AG02")));
 }
 
 void Rekalon8_ML::seguiRecordMostrato() {
@@ -354,6 +409,7 @@ void Rekalon8_ML::ListaCambiata() {
         AggiornaStatoPulsanti();
         return;
     }
+    const int dopoScomparsa = std::exchange(m_rigaDopoScomparsa, -1);
     if (n == 0) {
         e->NessunRecordMostrato();
         AggiornaStatoPulsanti();
@@ -361,6 +417,8 @@ void Rekalon8_ML::ListaCambiata() {
     }
     const QVariant k = s == NessunRecord ? QVariant() : e->currentKey();
     int r = k.isValid() ? m_lista.rigaDi(k) : -1;
+    if (r < 0 && dopoScomparsa >= 0)
+        r = std::min(dopoScomparsa, n - 1);
     // A record the list holds on a row not shown (one just saved) stays.
     if (r < 0 && !(k.isValid() && m_lista.contiene && m_lista.contiene(k)))
         r = m_lista.primaMostrata();
@@ -509,6 +567,9 @@ bool Rekalon8_ML::AddFonteDati(db::Connection &theConnection, const QString &tab
         return ok;
     }
     m_fonti.insert(key.toLower(), Source{key, engine});
+    installaRigaScomparsa(engine.get());
+    if (engine->keysMetDamage())
+        m_chiaviDanneggiate = true;
     // Opened on its last row: the list's current row is the record shown.
     if (ok && segueLista())
         ListaCambiata();
@@ -613,6 +674,17 @@ void Rekalon8_ML::Annulla() {
 
 void Rekalon8_ML::MoveTo(const QString &primaryKey) {
     if (auto e = m_attiva) {
+        // A row the list shows goes as a click on it would: one deleted
+        // meanwhile leaves the list too.
+        const int r = segueLista() && e->State() != Inserimento && e->State() != Modifica
+                          ? m_lista.rigaDi(primaryKey)
+                          : -1;
+        if (r >= 0) {
+            // The record is read again, as a move to a key always did.
+            vaiARiga(r, true, true);
+            AggiornaStatoPulsanti();
+            return;
+        }
         e->MoveTo(primaryKey);
         AggiornaStatoPulsanti();
     }
@@ -642,9 +714,15 @@ void Rekalon8_ML::ToolbarMoveRecord_ButtonClick(QAction *action) {
     } else if (lista && key == chiavePulsante(Pulsante::Precedente)) {
         vaiARiga(riga < 0 ? m_lista.primaMostrata() : riga - 1);
     } else if (lista && key == chiavePulsante(Pulsante::Successivo)) {
-        vaiARiga(riga < 0 ? m_lista.primaMostrata() : riga + 1);
+        const int n = m_lista.righe(false);
+        // Past the last row read of a list read only in part: said.
+        if (!vaiARiga(riga < 0 ? m_lista.primaMostrata() : riga + 1) || (riga >= 0 && riga + 1 >= n))
+            dettaLetturaInParte();
     } else if (lista && key == chiavePulsante(Pulsante::Ultimo)) {
+        // The last row read is not the last record when the rest could
+        // not be read.
         vaiARiga(m_lista.righe(true) - 1);
+        dettaLetturaInParte();
     } else if (key == chiavePulsante(Pulsante::Primo)) {
         e->MoveFirst();
     } else if (key == chiavePulsante(Pulsante::Precedente)) {
@@ -722,14 +800,15 @@ void Rekalon8_ML::fuocoDopoComando() {
 
 // ---- buttons and record box ----
 
-QString Rekalon8_ML::testoPosizione() const {
+QString Rekalon8_ML::testoPosizione() {
     if (!m_attiva)
         return {};
     if (const int r = segueLista() ? rigaMostrata() : -1; r >= 0)
         return QString::number(r + 1) + QLatin1Char(' ') + LeggiStringaLingua(QStringLiteral("AG30")) +
                QLatin1Char(' ') + QString::number(m_lista.righe(false)) +
                // A count not known whole (still counting, or not read) never reads as one.
-               (m_lista.contoIntero && !m_lista.contoIntero() ? QStringLiteral("+") : QString());
+               ((m_lista.contoIntero && !m_lista.contoIntero()) || lettaInParte() ? QStringLiteral("+")
+                                                                                  : QString());
     return m_attiva->AbsolutePosition().toString() + QLatin1Char(' ') +
            LeggiStringaLingua(QStringLiteral("AG30")) + QLatin1Char(' ') + m_attiva->RecordCount().toString();
 }
@@ -796,9 +875,10 @@ void Rekalon8_ML::txtNumRec_Enter() {
     if (ok && std::isfinite(typed)) {
         // Halves go to the even neighbour (the default rounding mode).
         const double n = std::nearbyint(std::clamp(typed, -2.0e9, 2.0e9));
-        if (segueLista() && e->State() != Inserimento && e->State() != Modifica)
-            vaiARiga(int(n) - 1);
-        else
+        if (segueLista() && e->State() != Inserimento && e->State() != Modifica) {
+            if (!vaiARiga(int(n) - 1) || n > m_lista.righe(false))
+                dettaLetturaInParte();
+        } else
             e->Move(int(n));
         AggiornaStatoPulsanti();
         return;

@@ -33,6 +33,8 @@ struct ListaMostrata {
     std::function<int()> primaMostrata;             // the first row shown, -1: none
     std::function<bool(const QVariant &)> contiene; // its result holds the key (on a row not shown)
     std::function<bool()> contoIntero;              // its row count is the whole result's
+    std::function<void()> rileggi;                  // reads its rows again as the host fills it
+    std::function<bool()> lettaInParte;             // a read of its rows failed part way
 };
 
 class REKALON_EXPORT Rekalon8_ML : public QWidget {
@@ -138,7 +140,7 @@ public:
     QToolBar *toolbar() const { return m_toolbar; }
     QLineEdit *recordBox() const { return m_txtNumRec; }
     QAction *button(Pulsante p) const { return m_buttons[size_t(p)]; }
-    QString testoPosizione() const;
+    QString testoPosizione();
 
 signals:
     void OnCurrent();
@@ -181,9 +183,19 @@ private:
     // shown is not the list's current row (the engine's own state then).
     int rigaMostrata() const;
     // Makes a row of the list current and shows it; diga: say so when the
-    // bar has no record of its key.
-    void vaiARiga(int riga, bool diga = true);
+    // record of the row was deleted meanwhile. False when the row was not
+    // reached.
+    // rileggiRecord: the record is read again when it is the one shown.
+    bool vaiARiga(int riga, bool diga = true, bool rileggiRecord = false);
+    // The list's rows, or the bar's keys, were read only in part.
+    bool lettaInParte();
+    // A move the list could not make as its rows were read only in part.
+    void dettaLetturaInParte();
     void seguiRecordMostrato();
+    // Another computer deleted the record shown, or a row the clerk moved
+    // to: the list is read again and the bar shows a row of it.
+    void rigaScomparsa(const QVariant &chiave);
+    void installaRigaScomparsa(clsADONavigator *e);
 
     QToolBar *m_toolbar = nullptr;
     QLineEdit *m_txtNumRec = nullptr;
@@ -209,7 +221,9 @@ private:
     int m_saveWaitMs = 30000;
     std::function<void()> m_saveFailed;
     ListaMostrata m_lista;
-    bool m_muoveLista = false; // the bar itself is moving the list's current row
+    bool m_muoveLista = false;        // the bar itself is moving the list's current row
+    int m_rigaDopoScomparsa = -1;     // the row to show once the list is read again after a row left it
+    bool m_chiaviDanneggiate = false; // a source's keys met a damaged database (kept across sources)
 };
 
 // Keeps a lookup combo to the linked table's rows that meet the condition

@@ -420,8 +420,15 @@ bool clsADONavigator::Init_Class(db::Connection &theConnection, const QString &t
     m_orderJoin.clear();
 
     QString err;
-    if (!prepareDisplay(&err) || !readKeys(&err))
+    if (!prepareDisplay(&err))
         return fail(err);
+    if (!readKeys(&err)) {
+        // The combos list other tables: read them all the same, so that a
+        // row a later read reaches shows its boxes filled.
+        const QString keysFailed = err;
+        FillComboOfForm();
+        return fail(keysFailed);
+    }
     if (m_keyset) {
         // Opening moves to the last row at once: the first is not looked for.
         m_cur = ksStep({}, true);
@@ -571,6 +578,7 @@ bool clsADONavigator::readKeys(QString *error) {
         query.bindValue(i, bindable(mCondizione.params.at(i)));
     if (!query.exec()) {
         *error = query.lastError().text();
+        m_keysMetDamage = m_keysMetDamage || db::classifyFailure(*error) == db::FailureKind::Damaged;
         return false;
     }
     KeyList keys;
@@ -583,6 +591,7 @@ bool clsADONavigator::readKeys(QString *error) {
     }
     if (query.lastError().isValid()) {
         *error = query.lastError().text();
+        m_keysMetDamage = m_keysMetDamage || db::classifyFailure(*error) == db::FailureKind::Damaged;
         return false;
     }
     m_keys = std::move(keys);
@@ -1318,8 +1327,9 @@ void clsADONavigator::Unload() {
 
 bool clsADONavigator::FillComboOfForm() {
     bool busy = false;
+    // One list that cannot be read leaves the others to be read.
     for (QWidget *w : candidates(m_container))
-        if (kindOf(w) == Kind::Combo && !FillCombo(static_cast<QComboBox *>(w), &busy))
+        if (kindOf(w) == Kind::Combo && !FillCombo(static_cast<QComboBox *>(w), &busy) && busy)
             break;
     return !busy;
 }
@@ -1623,7 +1633,7 @@ void clsADONavigator::Delete() {
         m_keysDirty = true;
         if (o == DeleteOutcome::Deleted)
             emit AfterDelConfirm();
-        showAfterRowGone(key, oldPos);
+        showAfterRowGone(key, oldPos, o == DeleteOutcome::Gone);
         if (o == DeleteOutcome::Deleted)
             emit AfterDelete();
         return;
@@ -1649,7 +1659,7 @@ void clsADONavigator::Delete() {
         return;
     }
     emit AfterDelConfirm();
-    showAfterRowGone(key, oldPos);
+    showAfterRowGone(key, oldPos, false);
     emit AfterDelete();
 }
 
@@ -1683,9 +1693,17 @@ bool clsADONavigator::deleteRow(const QVariant &key, QString *error, bool *busy,
 
 // After the row of key left the table: the row before it (or the first),
 // else nothing, with the display's events either way.
-void clsADONavigator::showAfterRowGone(const QVariant &key, int oldPos) {
+void clsADONavigator::showAfterRowGone(const QVariant &key, int oldPos, bool elsewhere) {
     if (!m_inizializzato || !ConnessioneAttiva() || !AggiornaArrayID())
         return;
+    if (elsewhere && m_rowGone) {
+        // The list beside the bar drops it too and says what is shown now.
+        if (m_stato == Inserimento || m_stato == Modifica)
+            m_stato = Intermedio;
+        NessunRecordMostrato();
+        m_rowGone(key);
+        return;
+    }
     if (!hasRows()) {
         m_detail = db::Recordset();
         SvuotaControlli();
@@ -2091,6 +2109,16 @@ bool clsADONavigator::leaveIfGone() {
     m_keysDirty = true;
     showAfterRowGone(key, m_pos);
     return true;
+}
+
+bool clsADONavigator::keyGone(const QVariant &key) {
+    if (!m_inizializzato || !m_conn || !key.isValid())
+        return false;
+    QVariantMap now;
+    bool found = true;
+    return db::readStoredRow(*m_conn, m_nomeTabella, m_nomeChiavePrimaria, key, {m_nomeChiavePrimaria}, &now,
+                             &found) &&
+           !found;
 }
 
 void clsADONavigator::setCaptionControl(const QString &column, QWidget *control) {

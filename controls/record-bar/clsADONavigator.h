@@ -242,6 +242,17 @@ public:
     // what its list holds now, as a save that met it does. False while the
     // row is there.
     bool leaveIfGone();
+    // A bar that follows a list takes a row deleted by another computer
+    // itself: the source shows no record and the handler has the list read
+    // again and a row of it shown, so that nothing outside the list is shown.
+    void setRowGoneHandler(std::function<void(const QVariant &key)> h) { m_rowGone = std::move(h); }
+    // No row of the table has that key (read now; false when it cannot be read).
+    bool keyGone(const QVariant &key);
+    // The next move reads the key list again.
+    void keysMayBeStale() { m_keysDirty = true; }
+    // A read of the keys met a damaged database: a walk may read short with
+    // no failure, so no count or last row is to be taken as the whole.
+    bool keysMetDamage() const { return m_keysMetDamage; }
     // A stored value as the column's control would show it.
     QString shownValueOf(const QString &column, const QVariant &value) const;
     // The one refusal of a save over another's change: fields and the
@@ -323,7 +334,8 @@ private:
     bool frameReady();
     void setPosition(int pos) { m_pos = pos; }
     bool moveToKey(const QVariant &key, bool report);
-    void showAfterRowGone(const QVariant &key, int oldPos);
+    // elsewhere: another computer deleted it (not this one's own delete).
+    void showAfterRowGone(const QVariant &key, int oldPos, bool elsewhere = true);
     QVariant keyFromText(const QString &text) const;
     // A failed read is told once with the lists on the same connection; a
     // failed write (reading false) each time.
@@ -415,11 +427,13 @@ private:
     RowDeleter m_rowDeleter;
     int m_saveWaitMs = 30000;
     std::function<void()> m_saveFailed;
+    std::function<void(const QVariant &)> m_rowGone;
     int m_keyReads = 0;
     bool m_arrayIDAggiornato = false;
     bool m_currentGone = false; // the last read no longer held the current key
-    QVariantMap m_editShown;    // the controls' values when the edit began
-    QVariantMap m_editBefore;   // the stored row then
+    bool m_keysMetDamage = false;
+    QVariantMap m_editShown;  // the controls' values when the edit began
+    QVariantMap m_editBefore; // the stored row then
     QStringList m_growing;
     bool m_goneAtSave = false;     // the save found its row deleted
     bool m_conflictAtSave = false; // ... or another's change to a field this clerk changed

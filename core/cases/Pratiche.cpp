@@ -66,8 +66,9 @@ QString RigaChiusuraPratica(bool chiusa) {
     return kCrLf + LeggiStringaLingua(chiusa ? "0591" : "0592") + kCrLf;
 }
 
-int ProssimoNumeroPratica(Connection &c) {
-    GuastoDB g;
+int ProssimoNumeroPratica(Connection &c, GuastoDB *guasto) {
+    GuastoDB proprio;
+    GuastoDB &g = guasto ? *guasto : proprio;
     const qint64 n =
         GeneraIDNumerico(c, QStringLiteral("Pratiche"), QStringLiteral("IDPratica"), QString(), 1, 18, &g);
     return n < 0 ? 0 : int(qMax<qint64>(1, n));

@@ -42,9 +42,10 @@ struct EsitoNumeroPratica {
     QString errore;
 };
 
-// Inside the save's write transaction, before the insert: the highest
-// stored number + 1 (0 when it cannot be read).
-int ProssimoNumeroPratica(vlt::db::Connection &c);
+// Inside the save's write transaction, before the insert: the next number
+// no case has held (a deleted case's stays retired), 0 when it cannot be
+// read (*g says why). A new case shows the same (GeneraProgressivoPratica).
+int ProssimoNumeroPratica(vlt::db::Connection &c, GuastoDB *g = nullptr);
 // Inside the same transaction, after the insert: names the new case's folder
 // after the number it was stored with when documents wait for it (the
 // number, or "n(k)" when that folder is taken under dossiers) and writes the

@@ -1,4 +1,5 @@
 #include "core/register/NumerazioneProtocolli.h"
+#include "core/cases/Pratiche.h"
 
 #include "core/database/DataAccess.h"
 #include "core/database/LetturaValore.h"
@@ -497,14 +498,12 @@ void DataProtocolliPrecedenteESuccessivo(Connection &c, int numero, const QStrin
 }
 
 int GeneraProgressivoPratica(Connection &c) {
+    // The save's own rule, so that the number shown is the one stored.
     GuastoDB g;
-    QVariant v;
-    if (!ConnessioneAperta(c, &g) ||
-        !LeggiValore(c, QStringLiteral("SELECT MAX(Pratiche.IDPratica) FROM Pratiche"), {}, &v, &g)) {
+    const int n = ConnessioneAperta(c, &g) ? ProssimoNumeroPratica(c, &g) : 0;
+    if (n <= 0)
         MostraErroreBreve(QStringLiteral("GeneraProgressivoPratica "), g.numero, g.descrizione);
-        return 0;
-    }
-    return v.isNull() ? 1 : v.toInt() + 1;
+    return n;
 }
 
 OpzioniNumerazione LeggiOpzioniNumerazione(Connection &c, bool *ok) {

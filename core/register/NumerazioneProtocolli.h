@@ -83,7 +83,8 @@ bool LeggiUltimoProtocolloDellAnno(vlt::db::Connection &c, const QDateTime &data
 // `numero` of the sequence in the year of `data` (a date as typed).
 void DataProtocolliPrecedenteESuccessivo(vlt::db::Connection &c, int numero, const QString &data,
                                          const SerieProtocollo &serie);
-// The next case-file number: the highest IDPratica plus 1.
+// The number a new case file will be stored with (ProssimoNumeroPratica), a
+// box when it cannot be read (0).
 int GeneraProgressivoPratica(vlt::db::Connection &c);
 // The numbering options as stored. After a failure (shown; a missing options
 // row is one) *ok is false and one sequence is returned.

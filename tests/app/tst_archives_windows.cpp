@@ -309,6 +309,37 @@ private slots:
         QVERIFY(!unita.join("").contains("Anna <b>"));
     }
 
+    void stampaElencoContaLeRighe_data() {
+        QTest::addColumn<QString>("tabella");
+        QTest::newRow("correspondence types") << "TipiCorrispondenza";
+        QTest::newRow("document types") << "TipiDocumento";
+        QTest::newRow("users") << "Utenti";
+    }
+    // "Stampa elenco": its count is the rows it prints, not its titles.
+    void stampaElencoContaLeRighe() {
+        QFETCH(QString, tabella);
+        accedi(1, {"GestioneUtenti", "GestioneTipiDocumenti", "GestioneTipiCorrispondenza"});
+        frmArchiviDiBase w(*db);
+        vlt::print::RichiestaReport richiesta;
+        int unita = 0;
+        w.EseguiStampa = [&](const vlt::print::RichiestaReport &r) {
+            richiesta = r;
+            QString u;
+            while (r.prossimaUnita(&u))
+                ++unita;
+        };
+        if (tabella == "Utenti")
+            w.pctStampaUtenti_Click();
+        else if (tabella == "TipiDocumento")
+            w.pctStampaTipoDocumenti_Click();
+        else
+            w.pctStampaTipoCorrispondenza_Click();
+        const int righe = val("SELECT COUNT(*) FROM " + tabella).toInt();
+        QVERIFY(righe > 0);
+        QCOMPARE(richiesta.totaleUnita, righe);
+        QCOMPARE(unita - richiesta.unitaDiTitolo, righe);
+    }
+
     void membriScrittiConIlSettore() {
         accedi(1, {"GestioneSettori"});
         const int settori = val("SELECT COUNT(*) FROM Settori").toInt();

@@ -13,16 +13,19 @@
 #include "app/register/frmProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
+#include "controls/record-bar/clsADONavigator.h"
 #include "controls/type-ahead/Miravex8_ML.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
+#include "platform/db/PagedQueryModel.h"
 #include "platform/dialogs/Dialogs.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QtTest>
 
@@ -211,6 +214,70 @@ private slots:
         QCOMPARE(r->fraProtocolloCont()->testoCasella(PannelloProtocollo::CasellaOggetto),
                  QStringLiteral("in corso"));
         QCOMPARE(r->filtro()->cmbFiltroPratica->currentText(), filtro);
+    }
+
+    // The register filtered to one contact; a linked entry of another
+    // contact opened from the case: the register shows it (its filter
+    // widened), never the bar's "no record has the key".
+    void voceFuoriDalFiltro() {
+        Mondo m;
+        QVERIFY(m.ok);
+        QVERIFY(m.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES ('C2', 'Verdi')"));
+        QVERIFY(m.c.exec("UPDATE Protocolli SET IDContatto = 'C1', MittenteDestinatario = 'Rossi Anna'"));
+        QVERIFY(
+            m.c.exec("INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, "
+                     "IDSettore, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, Oggetto, IDPratica, "
+                     "IDContatto, MittenteDestinatario) VALUES (10, 2, ?, 1, 1, 1, 1, 1, 'altra', 8, 'C2', "
+                     "'Verdi')",
+                     {QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"))}));
+        dlg::Script s;
+        frmProtocollo *r = m.registro();
+        r->FiltraPerContatto(QStringLiteral("Rossi Anna"), QStringLiteral("C1"));
+        QCOMPARE(r->fraProtocolloCont()->IDProtocolloCorrente(), 1);
+        frmPratiche *w = m.pratiche(8);
+        s.clear();
+        w->sorvaneProtocolliPratica_DoubleClick(10);
+        QVERIFY2(s.texts().isEmpty(), qPrintable(s.texts().join(" | ")));
+        QCOMPARE(m.principale->SezioneCorrente(), kSezioneProtocollo);
+        QCOMPARE(r->fraProtocolloCont()->IDProtocolloCorrente(), 10);
+        QCOMPARE(r->BarraNavigazioneRecord()->FonteDati()->currentKey().toInt(), 10);
+        QCOMPARE(r->BarraNavigazioneRecord()->recordBox()->text(),
+                 QStringLiteral("1 ") + LeggiStringaLingua("AG30") + QStringLiteral(" 1"));
+        // The same by the log viewer's way, back under the contact's filter.
+        r->FiltraPerContatto(QStringLiteral("Rossi Anna"), QStringLiteral("C1"));
+        QCOMPARE(r->fraProtocolloCont()->IDProtocolloCorrente(), 1);
+        s.clear();
+        r->VaiAProtocollo(10);
+        QVERIFY2(s.texts().isEmpty(), qPrintable(s.texts().join(" | ")));
+        QCOMPARE(r->fraProtocolloCont()->IDProtocolloCorrente(), 10);
+        QCOMPARE(r->BarraNavigazioneRecord()->FonteDati()->currentKey().toInt(), 10);
+    }
+
+    void collegatiSvuotati_data() {
+        QTest::addColumn<QString>("come");
+        QTest::newRow("closed cases") << "chiuse";
+        QTest::newRow("cases of a contact with none") << "contatto";
+    }
+    // A filter that leaves no case empties the case's linked entries too.
+    void collegatiSvuotati() {
+        QFETCH(QString, come);
+        Mondo m;
+        QVERIFY(m.ok);
+        QVERIFY(m.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES ('C2', 'Verdi')"));
+        dlg::Script s;
+        frmPratiche *w = m.pratiche(7);
+        auto *collegati = ctl<vlt::sorvane::Sorvane8_ML>(w, "sorvaneProtocolliPratica");
+        QCOMPARE(collegati->rst()->rowCount(), 1);
+        if (come == "chiuse")
+            ctl<QRadioButton>(w, "optApertaChiusa2")->click();
+        else
+            w->FiltraPerContatto(QStringLiteral("Verdi"), QStringLiteral("C2"));
+        QTest::qWait(20);
+        QCOMPARE(ctl<vlt::sorvane::Sorvane8_ML>(w, "sorvanePratiche")->rst()->rowCount(), 0);
+        QCOMPARE(ctl<PannelloPratica>(w, "fraPratica")->IDPraticaCorrente(), 0);
+        QVERIFY(collegati->rst());
+        QCOMPARE(collegati->rst()->rowCount(), 0);
+        QCOMPARE(s.unexpected(), 0);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "PrincipaleDiProva.h"
 #include "StartupFixtures.h"
 #include "TestDatabase.h"
+#include "app/register/entry/PannelloProtocollo.h"
 #include "app/register/frmProtocollo.h"
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
@@ -21,6 +22,8 @@
 #include "platform/db/QueuedWriteTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -137,6 +140,68 @@ private slots:
         vlt::rekalon::clsADONavigator::setKeysetFrom(soglia);
         conn.close();
         QCOMPARE(ContenutoFile(path), before);
+    }
+
+    // The register of three thousand entries with a leaf's cells broken:
+    // after the one DE03, "Ultimo record" (each time) and a move past the
+    // rows read say that the rest could not be read, and the entry shown
+    // has its boxes filled or is told.
+    void walkedToItsEnd() {
+        DatabaseDelProgramma d;
+        QVERIFY(d.ok);
+        if (d.c.dialect() != vlt::db::Dialect::SQLite)
+            QSKIP("a damaged page is a file's");
+        constexpr int voci = 3001;
+        QVERIFY(d.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (1, 'Lavori')"));
+        QVERIFY(vlt::db::writeInTurn(d.c, [&] {
+            for (int i = 1; i <= voci; ++i)
+                if (!d.c.exec(
+                        "INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, "
+                        "EntrataUscita, IDUtente, Oggetto, IDTipoCorrispondenza, IDTipoDocumento, "
+                        "IDSettore, IDPratica) VALUES (?, ?, '2026-01-02 00:00:00', 1, 1, ?, 2, 1, 1, 1)",
+                        {i, i, QStringLiteral("Voce %1 ").arg(i) + QString(40, u'x')}))
+                    return false;
+            return true;
+        }));
+        QVERIFY(d.c.exec("ANALYZE"));
+        const QString path = d.c.fileName();
+        d.c.close();
+        QVERIFY(damageMiddleLeaf(path, QStringLiteral("Protocolli"), true));
+
+        dlg::Script s;
+        vlt::db::Connection conn;
+        QVERIFY(conn.openSqlite(path));
+        {
+            PrincipaleDiProva m(conn, SezioniProgramma(), d.w.file("documenti"));
+            m.principale->resize(1000, 800);
+            m.principale->show();
+            frmProtocollo *registro = m.registro();
+            QVERIFY(registro);
+            QTest::qWait(200);
+            QVERIFY2(s.shown().size() == 1, qPrintable(descritti(s)));
+            QCOMPARE(s.shown().at(0).text, LeggiStringaLingua("DE03"));
+            // The entry shown: every box that names a row of another table
+            // shows it, or the clerk was told.
+            PannelloProtocollo *p = registro->fraProtocolloCont();
+            QCOMPARE(p->IDProtocolloCorrente(), voci);
+            for (const char *nome : {"cmbTipoCorrispondenza", "cmbTipiDocumento", "cmbSettori", "cmbPratica"})
+                QVERIFY2(!ctl<QComboBox>(p, nome)->currentText().isEmpty(), nome);
+            vlt::rekalon::Rekalon8_ML *bar = registro->BarraNavigazioneRecord();
+            // The last row read is no last record: said, and the count
+            // never reads as whole.
+            s.clear();
+            bar->button(vlt::rekalon::Pulsante::Ultimo)->trigger();
+            QTest::qWait(100);
+            QCOMPARE(s.texts(), QStringList{LeggiStringaLingua("AG46")});
+            QVERIFY2(bar->recordBox()->text().endsWith(u'+'), qPrintable(bar->recordBox()->text()));
+            // A record typed past the rows read: said the same.
+            s.clear();
+            bar->recordBox()->setText(QString::number(voci));
+            QTest::keyClick(bar->recordBox(), Qt::Key_Return);
+            QCOMPARE(s.texts(), QStringList{LeggiStringaLingua("AG46")});
+            QVERIFY2(bar->recordBox()->text().endsWith(u'+'), qPrintable(bar->recordBox()->text()));
+        }
+        conn.close();
     }
 };
 

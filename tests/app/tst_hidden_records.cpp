@@ -63,6 +63,7 @@ private slots:
     void contactRefusalCountsOnlyVisible();
     void unchangedCaseBoxIsNoChoice_data();
     void unchangedCaseBoxIsNoChoice();
+    void memberPutBackReachesTheEntry();
 };
 
 void TstHiddenRecords::entryLogWindowShowsNoOtherRow_data() {
@@ -525,6 +526,24 @@ void TstHiddenRecords::unchangedCaseBoxIsNoChoice() {
              qPrintable(log));
     QVERIFY(!testiMostrati(p).contains(kTitolo));
     QCOMPARE(s.unexpected(), 0);
+}
+
+// A member taken out of "Riservato" (his program follows as it is shown
+// again) and put back: at "Visualizza" the register lists its entry, and the
+// bar reaches it as the list does, with no "no record has the key".
+void TstHiddenRecords::memberPutBackReachesTheEntry() {
+    Ufficio u(2, 3);
+    QVERIFY(u.ok);
+    dlg::Script s;
+    QVERIFY(u.suProtocollo10());
+    QVERIFY(u.c.exec("DELETE FROM DettaglioSettoriUtenti WHERE IDUtente = 2 AND IDSettore = 2"));
+    u.r->SeguiVisibilita(true);
+    QVERIFY(u.c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (2, 2)"));
+    u.r->VisualizzaProtocolli();
+    s.clear();
+    u.bar->MoveTo(QStringLiteral("11"));
+    QVERIFY2(s.texts().isEmpty(), qPrintable(s.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(u.p->IDProtocolloCorrente(), 11);
 }
 
 QTEST_MAIN(TstHiddenRecords)

@@ -317,6 +317,28 @@ private slots:
         QCOMPARE(script.shown().last().text, LeggiStringaLingua(testo));
     }
 
+    // The options of a user another program deleted are not opened: the
+    // one box says so, and the caller shows no window.
+    void optionsOfDeletedUserNotOpened() {
+        const int prima = Stato().IDUtenteCorrente;
+        Stato().IDUtenteCorrente = 99999;
+        OpzioniUtenteCorrente utente;
+        OpzioniProgramma programma;
+        dialogs::Script script;
+        {
+            frmOpzioniUtente f(m_conn, utente);
+            QVERIFY(!f.Caricata());
+        }
+        {
+            frmOpzioni f(m_conn, programma, utente);
+            QVERIFY(!f.Caricata());
+        }
+        Stato().IDUtenteCorrente = prima;
+        QCOMPARE(script.texts(), QStringList({LeggiStringaLingua("TS04"), LeggiStringaLingua("TS04")}));
+        frmOpzioniUtente f(m_conn, utente);
+        QVERIFY(f.Caricata());
+    }
+
     // The per-user dialog shows the route the send command takes and stores
     // the row as shown: both flags on open as Outlook and are stored so, a
     // Null after-attach choice opens as copy and is stored so.

@@ -2,6 +2,7 @@
 #include "ForeignSession.h"
 #include "TestDatabase.h"
 #include "TestWorld.h"
+#include "core/cases/Pratiche.h"
 #include "core/database/DatabaseSchema.h"
 #include "core/database/SchemaUpgrade.h"
 #include "core/register/NumerazioneProtocolli.h"
@@ -215,7 +216,10 @@ void TstNumerazione::contiEPratiche() {
     QVERIFY(r.c.exec("INSERT INTO Pratiche (IDPratica, Titolo) VALUES (1, 'a'), (7, 'b')"));
     QCOMPARE(GeneraProgressivoPratica(r.c), 8);
     QVERIFY(r.c.exec("DELETE FROM Pratiche WHERE IDPratica = 7"));
-    QCOMPARE(GeneraProgressivoPratica(r.c), 2); // the number of a deleted last case comes back
+    // A deleted case's number never comes back: a new case shows the number
+    // its save will store.
+    QCOMPARE(GeneraProgressivoPratica(r.c), 8);
+    QCOMPARE(GeneraProgressivoPratica(r.c), ProssimoNumeroPratica(r.c));
 
     QVERIFY(r.anni() && r.voce(7, 5, "2024-05-05 00:00:00", 1, 0));
     QCOMPARE(NumSettoriProtocollo(r.c), 3); // sectors 1 and 2, and no sector

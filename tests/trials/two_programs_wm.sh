@@ -3,7 +3,9 @@
 # driven over AT-SPI): each signs in, opens the same record and changes it.
 # A save keeps what the other stored and is refused, naming the field, when
 # both changed the same one; a sector's members and the options follow the
-# same rule. The stored rows are read with sqlite3.
+# same rule. Another program deleting the entry shown under a filtered list,
+# then while it is edited: the bar and the list drop it together. The stored
+# rows are read with sqlite3.
 #   tests/trials/two_programs_wm.sh BUILD_BIN_DIR OUTPUT_DIR [DISPLAY_NUMBER]
 # With VELTRONA_TRIAL_PG set (a libpq address without dbname, of a role that
 # may create databases) both programs share a new database on that server,
@@ -169,6 +171,46 @@ shot 19-a-options-refused
 expect "one box naming the server" "$(in_a tree | grep -c "alert")" "1"
 xdotool key Return; sleep 1
 expect "B's server kept" "$(stored "SELECT SMTP FROM Opzioni")" "smtp.b.example"
+
+echo "== another program deletes the entry A shows under a filtered list: the bar and the list drop it together"
+load <<SQL || { echo "FAIL: data"; exit 1; }
+INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, Oggetto, MittenteDestinatario, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDSettore)
+  VALUES (2, 2, '$oggi', 1, 'Seconda voce', 'Rossi Ada', 2, 1, 1, 1);
+INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, Oggetto, MittenteDestinatario, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDSettore)
+  VALUES (3, 3, '$oggi', 1, 'Terza voce', 'Rossi Ada', 2, 1, 1, 1);
+SQL
+di="$(sed -n 's/^AG30=//p' "$here/../../share/italian.lng")"
+# A window whose list was just read again may answer a press with a
+# control gone meanwhile: pressed again once.
+again() { "$@" >/dev/null 2>&1 || { sleep 1; "$@" >/dev/null; }; }
+front $app; in_a press "Protocollo" >/dev/null; sleep 3
+again in_a fill "Num. Prot." "3"; again in_a press "Visualizza"; sleep 2
+shot 20-a-filtered-to-3
+expect "A's bar on the one entry listed" "$(in_a text "Numero del record")" "1 $di 1"
+stored "DELETE FROM Protocolli WHERE IDProtocollo = 3" >/dev/null
+in_a press "Modifica record" >/dev/null; sleep 2
+shot 21-a-edit-of-deleted
+in_a tree | head -3
+xdotool key Return; sleep 1
+shot 22-a-after-ts04
+expect "A's bar empty with the list" "$(in_a text "Numero del record")" "0"
+expect "A's subject box empty" "$(in_a text "Oggetto")" ""
+echo "== the whole list: A edits entry 2, another program deletes it, A saves"
+again in_a fill "Num. Prot." ""; xdotool key BackSpace; sleep 0.3; again in_a press "Visualizza"; sleep 2
+again in_a press "Primo record"; sleep 1
+shot 23-a-whole-list
+echo "A's bar: $(in_a text "Numero del record"), subject: $(in_a text "Oggetto")"
+again in_a press "Modifica record"; sleep 1
+again in_a fill "Note" "Nota su una voce eliminata"
+gone="$(stored "SELECT IDProtocollo FROM Protocolli WHERE Oggetto = '$(in_a text "Oggetto")'")"
+stored "DELETE FROM Protocolli WHERE IDProtocollo = $gone" >/dev/null
+in_a press "Salva" >/dev/null; sleep 2
+shot 24-a-save-of-deleted
+in_a tree | head -3
+xdotool key Return; sleep 1
+shot 25-a-after-save
+expect "A's bar counts what is stored" "$(in_a text "Numero del record")" "1 $di $(stored "SELECT COUNT(*) FROM Protocolli")"
+expect "A shows a stored entry" "$(stored "SELECT COUNT(*) FROM Protocolli WHERE Oggetto = '$(in_a text "Oggetto")'")" "1"
 
 echo "$failures failure(s)"
 exit $((failures > 0))

@@ -10,6 +10,7 @@
 #   walk_accessible.py texts           the active window's title and every text it shows in a label (a box's message)
 #   walk_accessible.py tables [rows]   the column titles of each list shown in the active window (with
 #                                      "rows", every row too, each cell as its title=its text)
+#   walk_accessible.py text NAME       the text the box of that name shows (a record bar's position)
 #   walk_accessible.py focus           the window and the control that holds the keyboard (a box with its text and selection)
 #   walk_accessible.py time NAME       clicks it with the mouse, then prints the ms from the button's release until
 #                                      the window's thread is idle again (window_idle.py)
@@ -354,6 +355,18 @@ def listen(seconds):
     pyatspi.Registry.start()
 
 
+def text_of(name):
+    app = program()
+    for i in range(app.childCount):
+        f = find(app.getChildAtIndex(i), name, ("text", "entry", "password text"))
+        if f is not None:
+            t = f.queryText()
+            print(t.getText(0, t.characterCount))
+            return
+    print("FAIL: no text box named \"%s\"" % name)
+    sys.exit(1)
+
+
 def box_state(node):
     """A text box as a reader finds it: its text, caret and selection."""
     t = node.queryText()
@@ -404,6 +417,8 @@ if __name__ == "__main__":
         texts()
     elif sys.argv[1] == "describe":
         describe(sys.argv[2])
+    elif sys.argv[1] == "text":
+        text_of(sys.argv[2])
     elif sys.argv[1] == "focus":
         focus()
     elif sys.argv[1] == "listen":

@@ -436,6 +436,22 @@ private slots:
         QVERIFY(q.AggiungiUnita(block(10)));
     }
 
+    // A report's titles are units, not records: its count is the rows it
+    // prints, until the next report.
+    void titlesNotCounted() {
+        Quorvel_ML q;
+        q.ResettaValori();
+        q.setUnitaDiTitolo(2);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(q.AggiungiUnita(block(10)));
+        QCOMPARE(q.NumRecordAggiunti(), 3);
+        q.VisualizzaContenuto();
+        QCOMPARE(q.findChild<QLabel *>("lblRecord")->text(), QStringLiteral("Record: 3"));
+        q.ResettaValori();
+        QVERIFY(q.AggiungiUnita(block(10)));
+        QCOMPARE(q.NumRecordAggiunti(), 1);
+    }
+
     // Labels and commands follow the language and the composing state.
     void captionsAndCommands() {
         Quorvel_ML q;
