@@ -231,9 +231,13 @@ void frmComuni::CaricaListView() {
                                       "\"CodiceIstat\", Regione AS \"Regione\" FROM Paesi"));
     lstvComuni->Init_class(kTitoloProgramma);
     const int larghezze[] = {2190, 855, 780, 705, 765, 1335, 1080};
+    // Headed by the boxes' captions, not the columns' names.
+    const char *const titoli[] = {"0335", "0339", "0337", "CI08", "CI07", "CI06", "CI05"};
     for (int k = 0; k < 7; ++k)
-        if (sorvane::clsColonna *c = lstvComuni->Columns(k + 1))
+        if (sorvane::clsColonna *c = lstvComuni->Columns(k + 1)) {
             c->Larghezza = larghezze[k];
+            c->Intestazione = LeggiStringaLingua(titoli[k]);
+        }
     lstvComuni->PopulateList();
 }
 

@@ -640,6 +640,7 @@ void PannelloPratica::modoConsultazione() {
     cmdUtentePratica->setEnabled(false);
     mostraSceltaContatto(false);
     m_notaNascosta.clear();
+    emit ModoCambiato();
 }
 
 void PannelloPratica::modoModifica(bool nuova) {
@@ -665,6 +666,7 @@ void PannelloPratica::modoModifica(bool nuova) {
     mostraSceltaContatto(true);
     casella(CasellaTitolo)->setFocus();
     mostraEtichette(false);
+    emit ModoCambiato();
 }
 
 void PannelloPratica::mostraSceltaContatto(bool modifica) {
