@@ -284,7 +284,10 @@ void frmComuni::changeEvent(QEvent *e) {
     if (isActiveWindow()) {
         BarraNavigazioneComuni->setBarEnabled(true);
         BarraNavigazioneComuni->SetFonteDatiAttiva(objectName());
-        txtCasellaInserimento[1]->setFocus();
+        // A town typed opens on its name; browsing on the first stop, so
+        // that Tab reads the key and the search before the commands.
+        const int stato = BarraNavigazioneComuni->State();
+        txtCasellaInserimento[stato == 5 || stato == 6 ? 1 : 0]->setFocus();
     } else {
         BarraNavigazioneComuni->setBarEnabled(false);
     }

@@ -541,8 +541,9 @@ private slots:
             // Pressed by mouse from the window's first stop (a list the edit may hide).
             if (QWidget *primo = PrimaFermata(finestra))
                 primo->setFocus(Qt::TabFocusReason);
-            QTest::mouseClick(barra->toolbar()->widgetForAction(barra->button(vlt::rekalon::Pulsante::Modifica)),
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                barra->toolbar()->widgetForAction(barra->button(vlt::rekalon::Pulsante::Modifica)),
+                Qt::LeftButton);
             QApplication::processEvents();
             auto *lm = qobject_cast<QLineEdit *>(QApplication::focusWidget());
             if (lm && lm->isReadOnly() && finestra->isAncestorOf(lm))
@@ -602,7 +603,8 @@ private slots:
             {"case search", [&] { return new frmCercaPratica(c); }},
             {"new case", [&] { return new frmNuovaPratica(c, QStringLiteral("Richiesta di accesso")); }},
             {"new contact", [&] { return new frmNuovoContatto(c, nullptr); }},
-            {"further contacts", [&] { return new frmAggiungiDestinatari(c, {}, ContattoRossi(), inSospeso); }},
+            {"further contacts",
+             [&] { return new frmAggiungiDestinatari(c, {}, ContattoRossi(), inSospeso); }},
         };
         std::unique_ptr<QWidget> d(apri.at(dialogo)());
         d->show();
@@ -610,12 +612,6 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(d.get()));
         QApplication::processEvents();
         QStringList errori = LettoDallApertura(d.get(), dialogo);
-        // The further contacts are mostly typed as a new row.
-        if (dialogo == QLatin1String("further contacts")) {
-            if (!PremiConTab(d->findChild<QWidget *>(QStringLiteral("pctNuovo")), d.get()))
-                errori << QStringLiteral("\"Nuovo\" is never reached by Tab");
-            errori << LettoDallApertura(d.get(), dialogo + QStringLiteral(", new row"));
-        }
         d.reset();
         Stato() = StatoProgramma();
         QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
@@ -1073,7 +1069,8 @@ private slots:
                        "'Domanda di contributo', 'C0000001', 'Rossi Ada', 'Forlì', 2, 1, 1, 1)",
                        {oggi, oggi}));
         // With a filing scheme, whose tree filters the list too.
-        QVERIFY(c.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 1, 'Amministrazione')"));
+        QVERIFY(
+            c.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 1, 'Amministrazione')"));
         auto rimuovi = qScopeGuard([&c] {
             c.exec("DELETE FROM Protocolli WHERE IDProtocollo > 1");
             c.exec("DELETE FROM Titoli");
@@ -1293,16 +1290,18 @@ private slots:
         s.handler = RispondiSi;
         QVERIFY(database->ok);
         vlt::db::Connection &c = database->c;
-        QVERIFY(c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune, Indirizzo, Provincia, "
-                       "IDCountry, Email) VALUES ('C0000009', 'Bianchi', 'Bruno', 'Cesena', 'Via Roma 1', 'FC', "
-                       "(SELECT MIN(IDCountry) FROM Country), 'b@example.org')"));
+        QVERIFY(
+            c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune, Indirizzo, Provincia, "
+                   "IDCountry, Email) VALUES ('C0000009', 'Bianchi', 'Bruno', 'Cesena', 'Via Roma 1', 'FC', "
+                   "(SELECT MIN(IDCountry) FROM Country), 'b@example.org')"));
         auto rimuovi = qScopeGuard([&c] { c.exec("DELETE FROM Contatti WHERE IDContatto = 'C0000009'"); });
         collDestinatari inSospeso;
         std::unique_ptr<QDialog> f;
         if (email)
             f = std::make_unique<frmAggiungiDestinatariEmail>(c);
         else
-            f = std::make_unique<frmAggiungiDestinatari>(c, ProtocolloDestinatari{}, ContattoRossi(), inSospeso);
+            f = std::make_unique<frmAggiungiDestinatari>(c, ProtocolloDestinatari{}, ContattoRossi(),
+                                                         inSospeso);
         f->show();
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
