@@ -727,14 +727,9 @@ void Rekalon8_ML::AggiornaStatoPulsanti() {
     if (!e || e->ConnState() == 0)
         return;
     seguiRecordMostrato();
-    StatoPulsanti s = statoPulsanti(State(), m_permessi);
+    const StatoPulsanti s = statoPulsanti(State(), m_permessi);
     if (!s.changed)
         return;
-    // The only row (the table's count known): no move can go anywhere.
-    if ((State() == PrimoRecord || State() == UltimoRecord) && e->positionKnown() &&
-        e->RecordCount().toInt() == 1)
-        for (Pulsante p : {Pulsante::Primo, Pulsante::Precedente, Pulsante::Successivo, Pulsante::Ultimo})
-            s.enabled[size_t(p)] = false;
     for (size_t p = 0; p < size_t(NumeroPulsanti); ++p)
         m_buttons[p]->setEnabled(s.enabled[p]);
     for (QAction *sep : std::as_const(m_separators))
@@ -764,6 +759,19 @@ void Rekalon8_ML::AggiornaStatoPulsanti() {
         break;
     }
     m_txtNumRec->setReadOnly(s.boxLocked);
+    spegniMosseSuRigaUnica();
+}
+
+// The only row, once its count is known (the record box reads "1 di 1"): no
+// move can go anywhere.
+void Rekalon8_ML::spegniMosseSuRigaUnica() {
+    auto e = m_attiva;
+    const int stato = State();
+    if (!e || (stato != PrimoRecord && stato != UltimoRecord) || !e->positionKnown() ||
+        e->RecordCount().toInt() != 1)
+        return;
+    for (Pulsante p : {Pulsante::Primo, Pulsante::Precedente, Pulsante::Successivo, Pulsante::Ultimo})
+        m_buttons[size_t(p)]->setEnabled(false);
 }
 
 void Rekalon8_ML::mostraPosizione(const std::shared_ptr<clsADONavigator> &e) {
@@ -777,6 +785,7 @@ void Rekalon8_ML::mostraPosizione(const std::shared_ptr<clsADONavigator> &e) {
     if (!e->positionKnown() && e->readPositionLater())
         return;
     m_txtNumRec->setText(testoPosizione());
+    spegniMosseSuRigaUnica();
 }
 
 void Rekalon8_ML::txtNumRec_Enter() {

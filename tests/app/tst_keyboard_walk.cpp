@@ -556,6 +556,43 @@ private slots:
         QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
     }
 
+    // A contact without a legal status, its edit begun and saved by mouse:
+    // the refused legal status opens its list, and Tab leaves it for the
+    // next box.
+    void refusedLegalStatusLeftByTab() {
+        vlt::dialogs::Script s;
+        s.handler = RispondiSi;
+        QVERIFY(database->ok);
+        vlt::db::Connection &c = database->c;
+        QVERIFY(c.exec("UPDATE Contatti SET IDStatoGiuridico = NULL WHERE IDContatto = 'C0000001'"));
+        auto principale = ApriComeAmministratore();
+        QVERIFY(principale);
+        QWidget *finestra = principale->VaiASezione(kSezioneAnagrafica);
+        QVERIFY(finestra);
+        QApplication::processEvents();
+        auto *barra =
+            finestra->findChild<vlt::rekalon::Rekalon8_ML *>(QStringLiteral("BarraNavigazioneAnagrafica"));
+        auto *stato = finestra->findChild<QComboBox *>(QStringLiteral("cmbStatoGiuridico"));
+        QVERIFY(barra && stato);
+        auto premi = [&](vlt::rekalon::Pulsante p) {
+            QTest::mouseClick(barra->toolbar()->widgetForAction(barra->button(p)), Qt::LeftButton);
+            QApplication::processEvents();
+        };
+        premi(vlt::rekalon::Pulsante::Modifica);
+        premi(vlt::rekalon::Pulsante::Salva);
+        QTRY_VERIFY(stato->view()->isVisible());
+        QTest::keyClick(stato->view(), Qt::Key_Tab);
+        QApplication::processEvents();
+        QWidget *dopo = fuoco();
+        const QString detto = nome(dopo);
+        const bool aperto = stato->view()->isVisible();
+        barra->Annulla();
+        principale.reset();
+        Stato() = StatoProgramma();
+        QVERIFY(!aperto);
+        QVERIFY2(dopo != stato, qPrintable(detto));
+    }
+
     void tabThroughDialogs_data() {
         QTest::addColumn<QString>("dialogo");
         for (const Dialogo &d : Dialoghi())
