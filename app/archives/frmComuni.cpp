@@ -231,9 +231,13 @@ void frmComuni::CaricaListView() {
                                       "\"CodiceIstat\", Regione AS \"Regione\" FROM Paesi"));
     lstvComuni->Init_class(kTitoloProgramma);
     const int larghezze[] = {2190, 855, 780, 705, 765, 1335, 1080};
+    // Headed by the boxes' captions, not the columns' names.
+    const char *const titoli[] = {"0335", "0339", "0337", "CI08", "CI07", "CI06", "CI05"};
     for (int k = 0; k < 7; ++k)
-        if (sorvane::clsColonna *c = lstvComuni->Columns(k + 1))
+        if (sorvane::clsColonna *c = lstvComuni->Columns(k + 1)) {
             c->Larghezza = larghezze[k];
+            c->Intestazione = LeggiStringaLingua(titoli[k]);
+        }
     lstvComuni->PopulateList();
 }
 
@@ -280,7 +284,10 @@ void frmComuni::changeEvent(QEvent *e) {
     if (isActiveWindow()) {
         BarraNavigazioneComuni->setBarEnabled(true);
         BarraNavigazioneComuni->SetFonteDatiAttiva(objectName());
-        txtCasellaInserimento[1]->setFocus();
+        // A town typed opens on its name; browsing on the first stop, so
+        // that Tab reads the key and the search before the commands.
+        const int stato = BarraNavigazioneComuni->State();
+        txtCasellaInserimento[stato == 5 || stato == 6 ? 1 : 0]->setFocus();
     } else {
         BarraNavigazioneComuni->setBarEnabled(false);
     }

@@ -461,9 +461,15 @@ void frmTitolario::tvTitolario_NodeClick(QTreeWidgetItem *node) {
     if (!m_riga[2].descrizione->text().isEmpty())
         Abilita(LivelloTitolario::SottoClasse, QStringLiteral("Modifica"));
 
-    // Delete: only the last of its siblings, without children (so numbers
-    // leave no gap); a class or sub-class no entry uses. A title's uses are
-    // told when its deletion is asked for.
+    AbilitaElimina(livello, id, node);
+    const QSignalBlocker b(tvTitolario);
+    tvTitolario->setCurrentItem(node);
+}
+
+// Delete: only the last of its siblings, without children (so numbers leave
+// no gap); a class or sub-class no entry uses. A title's uses are told when
+// its deletion is asked for.
+void frmTitolario::AbilitaElimina(LivelloTitolario livello, qint64 id, QTreeWidgetItem *node) {
     QTreeWidgetItem *padre = node->parent();
     const int fratelli = padre ? padre->childCount() : tvTitolario->topLevelItemCount();
     QTreeWidgetItem *ultimo = padre ? padre->child(fratelli - 1) : tvTitolario->topLevelItem(fratelli - 1);
@@ -478,8 +484,6 @@ void frmTitolario::tvTitolario_NodeClick(QTreeWidgetItem *node) {
     a->setEnabled(elimina);
     if (!usi.isEmpty())
         a->setToolTip(usi);
-    const QSignalBlocker b(tvTitolario);
-    tvTitolario->setCurrentItem(node);
 }
 
 void frmTitolario::ToolbarTitolo_ButtonClick(const QString &key) {
@@ -597,6 +601,14 @@ void frmTitolario::Salva(LivelloTitolario livello) {
     if (livello == LivelloTitolario::SottoClasse)
         Abilita(LivelloTitolario::SottoClasse, M);
     RicaricaAlbero();
+    // The level saved may be deleted as when its node is chosen.
+    {
+        LivelloTitolario l;
+        qint64 id = 0;
+        if (LeggiChiaveNodoTitolario(m_chiave[int(livello)], &l, &id))
+            if (QTreeWidgetItem *it = NodoDaChiave(tvTitolario, m_chiave[int(livello)]))
+                AbilitaElimina(livello, id, it);
+    }
     fraVisualizzazione->setVisible(true);
     // The pressed command is off now: the focus reads what was saved, never
     // lands on a delete.

@@ -83,6 +83,7 @@ private:
     void RicaricaAlbero();
     void MostraNodoCorrente();
     void Abilita(LivelloTitolario livello, const QString &key, bool on = true);
+    void AbilitaElimina(LivelloTitolario livello, qint64 id, QTreeWidgetItem *node);
     void SvuotaRiga(LivelloTitolario livello);
     void RiempiRiga(LivelloTitolario livello, QTreeWidgetItem *node);
     int StileScelto(LivelloTitolario livello) const;

@@ -208,7 +208,8 @@ frmCercaPratica::frmCercaPratica(db::Connection &conn, QWidget *parent) : QDialo
     connect(cmdAnnulla, &QPushButton::clicked, this, &QDialog::reject);
     connect(lstvRisultati, &sorvane::Sorvane8_ML::DoubleClickListItem, this,
             &frmCercaPratica::cmdSeleziona_Click);
-    txtTesto->setFocus();
+    // Opened on the first box of the line, so that Tab reads it in order.
+    txtNumero->setFocus();
 }
 
 void frmCercaPratica::CercaPratica() {
@@ -338,7 +339,9 @@ frmNuovaPratica::frmNuovaPratica(db::Connection &conn, const QString &oggettoPro
     connect(cmdOggettoInDescrizione, &QPushButton::clicked, this,
             &frmNuovaPratica::cmdOggettoInDescrizione_Click);
     (new InvioComeTab(this))->Installa();
-    txtTitolo->setFocus();
+    // Opened on the number, the first stop: Tab reads the number and date
+    // before the title, never after the commands.
+    txtIDPratica->setFocus();
 }
 
 void frmNuovaPratica::cmdOggettoInDescrizione_Click() {

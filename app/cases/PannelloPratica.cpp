@@ -650,6 +650,7 @@ void PannelloPratica::modoConsultazione() {
     cmdUtentePratica->setEnabled(false);
     mostraSceltaContatto(false);
     m_notaNascosta.clear();
+    emit ModoCambiato();
 }
 
 void PannelloPratica::modoModifica(bool nuova) {
@@ -675,6 +676,7 @@ void PannelloPratica::modoModifica(bool nuova) {
     mostraSceltaContatto(true);
     casella(CasellaTitolo)->setFocus();
     mostraEtichette(false);
+    emit ModoCambiato();
 }
 
 void PannelloPratica::mostraSceltaContatto(bool modifica) {

@@ -114,6 +114,9 @@ signals:
     // The contact of the case being typed changed (its key, "" for none).
     void ContattoCambiato(const QString &IDContatto);
     void StoriaRichiesta();
+    // Browsing or typing began (after a save or a cancel too, before the bar
+    // shows the row again).
+    void ModoCambiato();
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;

@@ -404,6 +404,7 @@ void frmPratiche::collegaEventi() {
         mostraProtocolliCollegati();
     });
     connect(fraPratica, &PannelloPratica::ContattoCambiato, this, &frmPratiche::VisualizzaContattoPratica);
+    connect(fraPratica, &PannelloPratica::ModoCambiato, this, &frmPratiche::mostraComandoScheda);
     connect(fraPratica, &PannelloPratica::StoriaRichiesta, this, &frmPratiche::txtNoteTrattativa_DblClick);
     connect(BarraNavigazionePratiche, &rekalon::Rekalon8_ML::AddnewEvent, this,
             [this] { VisualizzaContattoPratica(QString()); });
@@ -986,7 +987,8 @@ void frmPratiche::VisualizzaContattoPratica(const QString &IDContatto) {
     lblCliente->setToolTip(QString());
     for (QLabel *l : lblReferente)
         l->clear(), l->hide();
-    cmdAnagraficaCliente->hide();
+    m_contattoTrovato = false;
+    mostraComandoScheda();
     if (IDContatto.trimmed().isEmpty()) {
         lblCliente->setText(LeggiStringaLingua("1948"));
         return;
@@ -1007,8 +1009,15 @@ void frmPratiche::VisualizzaContattoPratica(const QString &IDContatto) {
         lblReferente[i]->setToolTip(s.posizioni[i]);
         lblReferente[i]->show();
     }
-    cmdAnagraficaCliente->setVisible(!fraPratica->InModifica());
+    m_contattoTrovato = true;
+    mostraComandoScheda();
     pctSchedaCliente->show();
+}
+
+// The bar still reports the edit while it shows the row after a save or a
+// cancel: the panel's own mode says whether a stored case is browsed.
+void frmPratiche::mostraComandoScheda() {
+    cmdAnagraficaCliente->setVisible(m_contattoTrovato && fraPratica->InConsultazione());
 }
 
 void frmPratiche::cmdAnagraficaCliente_Click() {

@@ -178,6 +178,8 @@ private:
     bool registroOccupato();
     // The linked entries and the new-entry command show while browsing.
     void mostraProtocolliCollegati();
+    // The registry button shows while a stored case with a contact is browsed.
+    void mostraComandoScheda();
     vlt::print::StampantePredefinita &Stampanti();
     // The names the documents list shows, in its order.
     QStringList documentiMostrati() const;
@@ -190,5 +192,6 @@ private:
     QString m_chiamanteContatto;
     QMap<QString, QLabel *> m_etichette;
     bool m_sospeso = false;
+    bool m_contattoTrovato = false; // the card shows a contact read from the registry
     int m_entriesListedFor = 0; // the case whose entries the lower list holds
 };

@@ -414,6 +414,9 @@ void frmAnagrafica::buildUi() {
     connect(cmdGestisciGruppi2, &QPushButton::clicked, this, &frmAnagrafica::pctGestisciGruppi_Click);
     connect(cmdApriSito, &QToolButton::clicked, this, &frmAnagrafica::cmdApriSito_Click);
     connect(cmdCopiaCodFiscale, &QToolButton::clicked, this, &frmAnagrafica::cmdCopiaCodFiscale_Click);
+    if (auto *sito = qobject_cast<QLineEdit *>(m_caselle.value(CasellaSitoWeb)))
+        connect(sito, &QLineEdit::textChanged, this, &frmAnagrafica::comandiDellaScheda);
+    comandiDellaScheda();
     connect(lstvReferenti, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item) { lstvReferenti_ItemClick(item); });
     connect(tbsReferenti, &QTabBar::currentChanged, this, [this] {
@@ -785,6 +788,7 @@ void frmAnagrafica::coloraCampiLegati(FieldState c) {
 
 void frmAnagrafica::AspettoModifica() {
     m_aspettoModifica = true;
+    comandiDellaScheda();
     coloraCampiLegati(FieldState::Editable);
     QWidget *f = QApplication::focusWidget();
     if (f && !f->property("Tag").toString().isEmpty())
@@ -793,11 +797,19 @@ void frmAnagrafica::AspettoModifica() {
 
 void frmAnagrafica::AspettoConsultazione() {
     m_aspettoModifica = false;
+    comandiDellaScheda();
     coloraCampiLegati(FieldState::Browse);
     miravexComuni->hide();
     m_caselle.value(CasellaComune)->show();
     chkFormattazioneCampi->hide();
     MostraElenco(true, nullptr);
+}
+
+// A command is on only where it can act: the copy into the tax code while
+// the card is typed, the site while there is one.
+void frmAnagrafica::comandiDellaScheda() {
+    cmdCopiaCodFiscale->setEnabled(m_aspettoModifica);
+    cmdApriSito->setEnabled(!Testo(CasellaSitoWeb).trimmed().isEmpty());
 }
 
 void frmAnagrafica::MostraElenco(bool elenco, QLabel *suggerimento) {

@@ -203,6 +203,7 @@ private:
     void collegaBarra();
     void AspettoModifica();
     void AspettoConsultazione();
+    void comandiDellaScheda();
     void MostraElenco(bool elenco, QLabel *suggerimento);
     void TickGruppi(const QSet<int> &gruppi);
     void SelezionaScheda(int indice);

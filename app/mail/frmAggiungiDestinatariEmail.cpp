@@ -583,8 +583,9 @@ void frmAggiungiDestinatariEmail::miravexContatti_SelectedElement(const QString 
         return;
     }
     caselleDaRiga(r);
+    // On to the next stop, as Tab goes: a reader hears the row in order.
     if (miravexContatti->PuoSpostareIlFuoco())
-        txtCasellaInserimento.value(Provincia)->setFocus();
+        miravexContatti->focusAfterControl();
 }
 
 void frmAggiungiDestinatariEmail::miravexContatti_DeselectElement() {

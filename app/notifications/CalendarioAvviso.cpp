@@ -41,7 +41,7 @@ QHBoxLayout *ControlliAvviso::riga() const {
 void ControlliAvviso::nomina(const QString &didascalia) const {
     vlt::form::setAccessibleNames({
         {txtDataAvviso, didascalia},
-        {cmdDataAvviso, didascalia + QStringLiteral(" >")},
+        {cmdDataAvviso, vlt::form::calendarName(didascalia)},
         {cmdTogli1Ora, LeggiStringaLingua("SU05")},
         {cmdAumenta1Ora, LeggiStringaLingua("SU07")},
         {cmdAumenta30Minuti, LeggiStringaLingua("SU03")},

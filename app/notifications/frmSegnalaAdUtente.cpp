@@ -114,11 +114,12 @@ void frmSegnalaAdUtente::creaControlli() {
                             {"lblSegnalato", m_record.tipo == TipoNotifica::Pratica ? "SU11" : "SU08"}});
 }
 
-// Named as their captions read: the users' list by the window's title.
+// Named as their captions read; the users' list, which has none, by what its
+// ticks do.
 void frmSegnalaAdUtente::nominaControlli() {
     m_avviso.nomina(LeggiStringaLingua("SU09"));
     vlt::form::setAccessibleNames({
-        {lstvUtenti, windowTitle()},
+        {lstvUtenti, LeggiStringaLingua("SU12")},
         {cmbPriorita, LeggiStringaLingua("1929")},
         {cmdOK, LeggiStringaLingua("FL03")},
         {lwNotifiche, lblSegnalato->text()},

@@ -344,6 +344,8 @@ void frmProtocollo::costruisci() {
     connect(m_pannello, &PannelloProtocollo::ModalitaCambiata, this, [this](bool inModifica) {
         m_inModifica = inModifica;
         fraFiltro->setEnabled(!inModifica);
+        // The classification filter, like the others, waits for the entry.
+        m_separatore->widget(0)->setEnabled(!inModifica);
     });
 }
 
@@ -412,8 +414,9 @@ void frmProtocollo::CambiaLingua() {
     sorvaneProtocolli->CambiaLingua(CartellaProgramma());
     sorvaneProtocolli->setImageList(sorvaneProtocolli->ImageList(),
                                     {LeggiStringaLingua("NT04"), LeggiStringaLingua("NT05")});
-    vlt::form::setAccessibleNames(
-        {{sorvaneProtocolli, windowTitle()}, {pctStampaEtichetta, pctStampaEtichetta->toolTip()}});
+    vlt::form::setAccessibleNames({{sorvaneProtocolli, windowTitle()},
+                                   {pctStampaEtichetta, pctStampaEtichetta->toolTip()},
+                                   {tvTitolarioFiltro, lblFiltroTitolario->text()}});
     m_barra->CambiaLingua(CartellaProgramma());
     lingueListaEManiglie();
     cambiaLinguaComandi();

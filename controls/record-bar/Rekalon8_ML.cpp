@@ -766,28 +766,39 @@ void Rekalon8_ML::ToolbarMoveRecord_ButtonClick(QAction *action) {
         fuocoDopoComando();
 }
 
+namespace {
+// A field the user can type in.
+bool scrive(const QWidget *w) {
+    const auto *l = qobject_cast<const QLineEdit *>(w);
+    const auto *t = qobject_cast<const QAbstractScrollArea *>(w);
+    return (l && !l->isReadOnly()) || qobject_cast<const QComboBox *>(w) ||
+           (t && !t->property("readOnly").toBool() && t->inherits("QPlainTextEdit"));
+}
+} // namespace
+
 void Rekalon8_ML::fuocoDopoComando() {
     // A command pressed by mouse leaves the focus alone, and so does one
     // whose handler has put it somewhere (a refused field, the first field
     // of a new record). Otherwise Qt passed it from a button now off to the
     // next one: a delete after Salva.
-    QWidget *f = QApplication::focusWidget();
-    if (f && !m_toolbar->isAncestorOf(f))
-        return;
     auto e = m_attiva;
     QWidget *contenitore = e ? e->ContenitoreCaselle() : nullptr;
     const int stato = e ? e->State() : 0;
-    if (contenitore && (stato == Inserimento || stato == Modifica)) {
+    const bool inModifica = contenitore && (stato == Inserimento || stato == Modifica);
+    QWidget *f = QApplication::focusWidget();
+    // An edit begun by mouse may leave the focus on a box that only shows
+    // (Qt moved it there from a list the edit hid): it goes on to typing.
+    const bool suCasellaMuta = inModifica && f && contenitore->isAncestorOf(f) && !scrive(f) &&
+                               (qobject_cast<QLineEdit *>(f) || qobject_cast<QAbstractScrollArea *>(f));
+    if (f && !m_toolbar->isAncestorOf(f) && !suCasellaMuta)
+        return;
+    if (inModifica) {
         // Editing: the first field that takes typing.
         for (QWidget *w = contenitore->nextInFocusChain(); w && w != contenitore; w = w->nextInFocusChain()) {
             if (!contenitore->isAncestorOf(w) || !w->isVisible() || !w->isEnabled() ||
                 !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
                 continue;
-            const auto *l = qobject_cast<QLineEdit *>(w);
-            const auto *t = qobject_cast<QAbstractScrollArea *>(w);
-            const bool scrive = (l && !l->isReadOnly()) || qobject_cast<QComboBox *>(w) ||
-                                (t && !t->property("readOnly").toBool() && t->inherits("QPlainTextEdit"));
-            if (scrive) {
+            if (scrive(w)) {
                 w->setFocus(Qt::OtherFocusReason);
                 return;
             }
@@ -851,6 +862,19 @@ void Rekalon8_ML::AggiornaStatoPulsanti() {
         break;
     }
     m_txtNumRec->setReadOnly(s.boxLocked);
+    spegniMosseSuRigaUnica();
+}
+
+// The only row, once its count is known (the record box reads "1 di 1"): no
+// move can go anywhere.
+void Rekalon8_ML::spegniMosseSuRigaUnica() {
+    auto e = m_attiva;
+    const int stato = State();
+    if (!e || (stato != PrimoRecord && stato != UltimoRecord) || !e->positionKnown() ||
+        e->RecordCount().toInt() != 1)
+        return;
+    for (Pulsante p : {Pulsante::Primo, Pulsante::Precedente, Pulsante::Successivo, Pulsante::Ultimo})
+        m_buttons[size_t(p)]->setEnabled(false);
 }
 
 void Rekalon8_ML::mostraPosizione(const std::shared_ptr<clsADONavigator> &e) {
@@ -864,6 +888,7 @@ void Rekalon8_ML::mostraPosizione(const std::shared_ptr<clsADONavigator> &e) {
     if (!e->positionKnown() && e->readPositionLater())
         return;
     m_txtNumRec->setText(testoPosizione());
+    spegniMosseSuRigaUnica();
 }
 
 void Rekalon8_ML::txtNumRec_Enter() {

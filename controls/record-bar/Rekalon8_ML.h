@@ -165,6 +165,7 @@ protected:
 
 private:
     // The record box shows the active source's position once it is known.
+    void spegniMosseSuRigaUnica();
     void mostraPosizione(const std::shared_ptr<clsADONavigator> &e);
     struct Source {
         QString key;

@@ -86,6 +86,8 @@ public:
     // user who left the box by Tab, Shift+Tab or a click keeps the control he
     // went to.
     bool PuoSpostareIlFuoco() const;
+    // The focus on to the host's next stop after the box, as Tab takes it.
+    void focusAfterControl();
 
 signals:
     void NewElement(const QString &protoItem);
@@ -116,7 +118,6 @@ private:
     void setOpen(bool open);
     void placeList();
     void annunciaSuggerimenti();
-    void focusAfterControl();
     void paintBoxes(const QColor &c);
     bool ours(QWidget *w) const;
     void errorBox(const QString &where, int number, const QString &description, const QString &title = {});

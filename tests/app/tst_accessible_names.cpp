@@ -29,6 +29,7 @@
 #include "app/main-window/frmInformazioni.h"
 #include "app/main-window/frmSplash.h"
 #include "app/main-window/mdiFrmPrincipale.h"
+#include "app/notifications/frmSegnalaAdUtente.h"
 #include "app/options/frmBackUpInCorso.h"
 #include "app/options/frmNumerazioneProtocollo.h"
 #include "app/options/frmOpzioni.h"
@@ -42,6 +43,7 @@
 #include "app/register/dialogs/frmDettagliProtocollo.h"
 #include "app/register/entry/frmSelezionaSettore.h"
 #include "app/register/frmOpzioniStampaProtocollo.h"
+#include "app/register/frmProtocollo.h"
 #include "app/register/recipients/frmAggiungiDestinatari.h"
 #include "app/register/recipients/frmDettaglioDestinatario.h"
 #include "app/scanning/frmVBScan.h"
@@ -187,6 +189,17 @@ const QList<std::pair<const char *, Costruttore>> &finestre() {
              return c;
          }},
         {"register", [](Programma &p) { return sezione(p, kSezioneProtocollo); }},
+        {"register with a filing scheme",
+         [](Programma &p) {
+             p.c.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 1, 'Amministrazione')");
+             Costruita c = sezione(p, kSezioneProtocollo);
+             if (auto *r = qobject_cast<frmProtocollo *>(c.finestra))
+                 r->AggiornaAlberiTitolario();
+             c.dopo =
+                 std::shared_ptr<void>(nullptr, [&conn = p.c](void *) { conn.exec("DELETE FROM Titoli"); });
+             c.raggiungibili = {"tvTitolarioFiltro"};
+             return c;
+         }},
         {"contacts", [](Programma &p) { return sezione(p, kSezioneAnagrafica); }},
         {"contacts of an office without lists",
          [](Programma &p) {
@@ -266,6 +279,18 @@ const QList<std::pair<const char *, Costruttore>> &finestre() {
              Costruita c = propria(d);
              c.raggiungibili = {"pctProseguiInserimento", "pctAnnullaInserimento"};
              return c;
+         }},
+        {"notify the entry",
+         [](Programma &p) {
+             static SegnalazioniInSospeso inSospeso;
+             return propria(
+                 new frmSegnalaAdUtente(p.c, {TipoNotifica::Protocollo, 1, true, true, 1}, inSospeso));
+         }},
+        {"notify the case",
+         [](Programma &p) {
+             static SegnalazioniInSospeso inSospeso;
+             return propria(
+                 new frmSegnalaAdUtente(p.c, {TipoNotifica::Pratica, 1, true, true, 1}, inSospeso));
          }},
         {"sector choice", [](Programma &p) { return propria(new frmSelezionaSettore(p.c, 1, &p.settori)); }},
         {"recipients",

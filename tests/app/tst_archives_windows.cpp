@@ -10,6 +10,7 @@
 #include "app/archives/frmComuni.h"
 #include "app/archives/frmGestioneSettori.h"
 #include "app/archives/frmPasswordUtente.h"
+#include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
 #include "core/archives/ArchiviDiBase.h"
 #include "core/signin/PasswordHash.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -478,6 +480,21 @@ private slots:
         f.BarraNavigazioneComuni->Update();
         QCOMPARE(val("SELECT Paese FROM Paesi WHERE IDPaese = ?", {massimo + 1}).toString(),
                  QString("Vallecupa"));
+    }
+
+    // The towns' columns are headed by the boxes' captions, not by the
+    // table's column names.
+    void comuniIntestatiDalleDidascalie() {
+        accedi(1, {});
+        frmComuni f(*db);
+        QAbstractItemModel *m = f.lstvComuni->lstv->model();
+        QStringList titoli;
+        for (int k = 0; k < m->columnCount(); ++k)
+            titoli << m->headerData(k, Qt::Horizontal).toString();
+        QStringList attesi;
+        for (const char *chiave : {"0335", "0339", "0337", "CI08", "CI07", "CI06", "CI05"})
+            attesi << LeggiStringaLingua(chiave);
+        QCOMPARE(titoli, attesi);
     }
 
     void comuniSeguonoIDiritti() {

@@ -128,6 +128,7 @@ private slots:
     void goToCaseWhileOneIsTyped();
     void goToCaseFromAnEntryWhileOneIsTyped();
     void contactCardFromTheCase();
+    void contactCardCommandBackAfterEachEdit();
     void caseFilesSentWithoutARecipient();
     void exitAsksTheCaseQuestion();
 };
@@ -374,6 +375,33 @@ void TstCaseSectionCommands::contactCardFromTheCase() {
     auto *a = dynamic_cast<frmAnagrafica *>(u.principale->Sezione(kSezioneAnagrafica));
     QVERIFY(a);
     QCOMPARE(a->Testo(0), QStringLiteral("C0000001"));
+    QCOMPARE(s.unexpected(), 0);
+}
+
+// The registry button leaves while the case is typed and is back on every
+// road out of the edit, with the case still shown.
+void TstCaseSectionCommands::contactCardCommandBackAfterEachEdit() {
+    Ufficio u;
+    QVERIFY(u.ok);
+    dlg::Script s;
+    s.answer(dlg::Yes);
+    frmPratiche *f = u.pratica(QStringLiteral("7"));
+    QVERIFY(visibile(f, "cmdAnagraficaCliente"));
+    const std::pair<const char *, std::function<void()>> uscite[] = {
+        {"cancel", [&] { barra(f)->Annulla(); }},
+        {"save", [&] { barra(f)->Update(); }},
+        {"cancel again", [&] { barra(f)->Annulla(); }},
+    };
+    for (const auto &[nome, esci] : uscite) {
+        barra(f)->Edit();
+        QVERIFY2(!visibile(f, "cmdAnagraficaCliente"), nome);
+        esci();
+        QVERIFY2(!ctl<PannelloPratica>(f, "fraPratica")->InModifica(), nome);
+        QCOMPARE(ctl<PannelloPratica>(f, "fraPratica")->IDPraticaCorrente(), 7);
+        QVERIFY2(visibile(f, "cmdAnagraficaCliente"), nome);
+        // The button is in the tree a screen reader reads.
+        QVERIFY2(ctl<QToolButton>(f, "cmdAnagraficaCliente")->isVisible(), nome);
+    }
     QCOMPARE(s.unexpected(), 0);
 }
 

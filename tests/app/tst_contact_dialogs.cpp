@@ -357,6 +357,8 @@ void TstContactDialogs::gruppi() {
     frmGruppiContatti f(r.c);
     auto *bar = f.bnrGruppiContatti;
     QCOMPARE(f.lstvGruppi->topLevelItemCount(), 1);
+    // Headed by the name's caption, not by the column's name.
+    QCOMPARE(f.lstvGruppi->headerItem()->text(0), LeggiStringaLingua("1835"));
     vlt::dialogs::Script s;
     bar->setMessaggioConfermaNuovoDisabilitato(true);
     bar->setMessaggioConfermaEliminaDisabilitato(true);

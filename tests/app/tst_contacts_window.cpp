@@ -28,6 +28,7 @@
 #include "platform/settings/Settings.h"
 
 #include <QAbstractItemView>
+#include <QToolButton>
 #include <QAccessible>
 #include <QComboBox>
 #include <QFile>
@@ -188,6 +189,7 @@ private slots:
     void groupTicksFollowTheEdit();
     void townPickerFollowsTheEdit_data();
     void townPickerFollowsTheEdit();
+    void cardCommandsOnWhereTheyAct();
     void referentsTab();
     void contactListReport();
     void deleteRefusedWhileUsed();
@@ -860,6 +862,29 @@ void TstContactsWindow::townPickerFollowsTheEdit() {
         f->BarraNavigazioneAnagrafica->Annulla();
     QVERIFY(!f->miravexComuni->isVisibleTo(f.get()));
     QVERIFY(f->txtCasellaInserimento(frmAnagrafica::CasellaComune)->isVisibleTo(f.get()));
+    QCOMPARE(script.unexpected(), 0);
+}
+
+// The copy into the tax code is on only while the card is typed; the site
+// opens only when there is one.
+void TstContactsWindow::cardCommandsOnWhereTheyAct() {
+    dialogs::Script script;
+    QVERIFY(m_conn.exec("UPDATE Contatti SET SitoWeb = NULL WHERE IDContatto = 'C0000001'"));
+    auto f = finestra();
+    f->BarraNavigazioneAnagrafica->MoveTo(QStringLiteral("C0000001"));
+    QVERIFY(!f->cmdCopiaCodFiscale->isEnabled());
+    QVERIFY(!f->cmdApriSito->isEnabled());
+    f->BarraNavigazioneAnagrafica->Edit();
+    QVERIFY(f->cmdCopiaCodFiscale->isEnabled());
+    QVERIFY(!f->cmdApriSito->isEnabled());
+    f->ImpostaTesto(frmAnagrafica::CasellaSitoWeb, QStringLiteral("https://example.org"));
+    QVERIFY(f->cmdApriSito->isEnabled());
+    f->BarraNavigazioneAnagrafica->Update();
+    QVERIFY(!f->cmdCopiaCodFiscale->isEnabled());
+    QVERIFY(f->cmdApriSito->isEnabled());
+    f->BarraNavigazioneAnagrafica->Edit();
+    f->BarraNavigazioneAnagrafica->Annulla();
+    QVERIFY(!f->cmdCopiaCodFiscale->isEnabled());
     QCOMPARE(script.unexpected(), 0);
 }
 

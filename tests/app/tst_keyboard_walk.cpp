@@ -14,6 +14,7 @@
 #include "app/cases/DialoghiPratica.h"
 #include "app/common/FinestraSezione.h"
 #include "app/contacts/dialogs/frmGruppiContatti.h"
+#include "app/contacts/dialogs/frmNuovoContatto.h"
 #include "app/mail/frmAggiungiDestinatariEmail.h"
 #include "app/mail/frmInviaEmail.h"
 #include "app/main-window/mdiFrmPrincipale.h"
@@ -51,6 +52,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -231,6 +233,34 @@ QStringList ControllaGiro(QWidget *finestra, const QString &stato) {
     }
     for (const QString &e : migliore)
         errori << stato + QStringLiteral(": out of reading order: ") + e;
+    return errori;
+}
+
+// Tab from where the window put the focus on opening, once round: each stop
+// read after the one before it, none back up or to the left, until the
+// chain comes back (a reader starts where the window starts him).
+QStringList LettoDallApertura(QWidget *finestra, const QString &stato) {
+    QStringList errori;
+    QWidget *inizio = fuoco();
+    if (!inizio || !finestra->isAncestorOf(inizio))
+        return {stato + QStringLiteral(": no control has the focus on opening")};
+    QList<QWidget *> letti{inizio};
+    for (int i = 0; i < 400; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        QWidget *f = fuoco();
+        if (!f || f == inizio)
+            break;
+        letti << f;
+    }
+    if (qEnvironmentVariableIsSet("WALK_DUMP"))
+        for (QWidget *w : letti)
+            qDebug() << stato << nome(w) << SullaPagina(w, finestra);
+    for (qsizetype i = 1; i < letti.size(); ++i) {
+        const QString e = FuoriOrdine(letti.at(i - 1), letti.at(i), finestra);
+        if (!e.isEmpty())
+            errori << stato + QStringLiteral(": read from the opening focus: ") + e;
+    }
     return errori;
 }
 
@@ -456,6 +486,113 @@ private slots:
         QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
     }
 
+    void editLandsOnABoxThatTakesTyping_data() {
+        QTest::addColumn<QString>("sezione");
+        QTest::newRow("register") << kSezioneProtocollo;
+        QTest::newRow("cases") << kSezionePratiche;
+        QTest::newRow("contacts") << kSezioneAnagrafica;
+        QTest::newRow("sectors") << kSezioneAziendeSettori;
+        QTest::newRow("reference archives") << kSezioneArchiviDiBase;
+        QTest::newRow("municipalities") << QStringLiteral("municipalities");
+        QTest::newRow("contact groups") << QStringLiteral("contact groups");
+    }
+    // "Modifica record" pressed by keys puts the focus on a box the user can
+    // type in, never on one that only shows (a key, a number).
+    void editLandsOnABoxThatTakesTyping() {
+        QFETCH(QString, sezione);
+        vlt::dialogs::Script s;
+        s.handler = RispondiSi;
+        QVERIFY(database->ok);
+        auto principale = ApriComeAmministratore();
+        QVERIFY(principale);
+        std::unique_ptr<QWidget> dialogo;
+        if (sezione == QLatin1String("municipalities"))
+            dialogo = std::make_unique<frmComuni>(database->c);
+        else if (sezione == QLatin1String("contact groups"))
+            dialogo = std::make_unique<frmGruppiContatti>(database->c);
+        if (dialogo) {
+            database->c.exec("DELETE FROM GruppiContatti WHERE IDGruppo = 8");
+            database->c.exec("INSERT INTO GruppiContatti (IDGruppo, Gruppo) VALUES (8, 'Clienti')");
+            dialogo->show();
+            dialogo->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialogo.get()));
+        }
+        QWidget *finestra = dialogo ? dialogo.get() : principale->VaiASezione(sezione);
+        QVERIFY(finestra);
+        QApplication::processEvents();
+        QStringList errori;
+        for (auto *barra : finestra->findChildren<vlt::rekalon::Rekalon8_ML *>()) {
+            if (!barra->isVisible() || !barra->button(vlt::rekalon::Pulsante::Modifica)->isEnabled())
+                continue;
+            if (!PremiConTastiera(barra, vlt::rekalon::Pulsante::Modifica, finestra)) {
+                errori << barra->objectName() + QStringLiteral(": \"Modifica\" never reached by Tab");
+                continue;
+            }
+            QApplication::processEvents();
+            QWidget *f = QApplication::focusWidget();
+            auto *l = qobject_cast<QLineEdit *>(f);
+            auto *t = qobject_cast<QPlainTextEdit *>(f);
+            const bool scrive = (l && !l->isReadOnly() && l->isEnabled()) || (t && !t->isReadOnly()) ||
+                                qobject_cast<QComboBox *>(fuoco());
+            if (!scrive)
+                errori << barra->objectName() + QStringLiteral(": the edit starts on ") + nome(fuoco());
+            barra->Annulla();
+            QApplication::processEvents();
+            // Pressed by mouse from the window's first stop (a list the edit may hide).
+            if (QWidget *primo = PrimaFermata(finestra))
+                primo->setFocus(Qt::TabFocusReason);
+            QTest::mouseClick(
+                barra->toolbar()->widgetForAction(barra->button(vlt::rekalon::Pulsante::Modifica)),
+                Qt::LeftButton);
+            QApplication::processEvents();
+            auto *lm = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            if (lm && lm->isReadOnly() && finestra->isAncestorOf(lm))
+                errori << barra->objectName() + QStringLiteral(": by mouse, the edit starts on ") + nome(lm);
+            barra->Annulla();
+        }
+        dialogo.reset();
+        principale.reset();
+        Stato() = StatoProgramma();
+        QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
+    }
+
+    // A contact without a legal status, its edit begun and saved by mouse:
+    // the refused legal status opens its list, and Tab leaves it for the
+    // next box.
+    void refusedLegalStatusLeftByTab() {
+        vlt::dialogs::Script s;
+        s.handler = RispondiSi;
+        QVERIFY(database->ok);
+        vlt::db::Connection &c = database->c;
+        QVERIFY(c.exec("UPDATE Contatti SET IDStatoGiuridico = NULL WHERE IDContatto = 'C0000001'"));
+        auto principale = ApriComeAmministratore();
+        QVERIFY(principale);
+        QWidget *finestra = principale->VaiASezione(kSezioneAnagrafica);
+        QVERIFY(finestra);
+        QApplication::processEvents();
+        auto *barra =
+            finestra->findChild<vlt::rekalon::Rekalon8_ML *>(QStringLiteral("BarraNavigazioneAnagrafica"));
+        auto *stato = finestra->findChild<QComboBox *>(QStringLiteral("cmbStatoGiuridico"));
+        QVERIFY(barra && stato);
+        auto premi = [&](vlt::rekalon::Pulsante p) {
+            QTest::mouseClick(barra->toolbar()->widgetForAction(barra->button(p)), Qt::LeftButton);
+            QApplication::processEvents();
+        };
+        premi(vlt::rekalon::Pulsante::Modifica);
+        premi(vlt::rekalon::Pulsante::Salva);
+        QTRY_VERIFY(stato->view()->isVisible());
+        QTest::keyClick(stato->view(), Qt::Key_Tab);
+        QApplication::processEvents();
+        QWidget *dopo = fuoco();
+        const QString detto = nome(dopo);
+        const bool aperto = stato->view()->isVisible();
+        barra->Annulla();
+        principale.reset();
+        Stato() = StatoProgramma();
+        QVERIFY(!aperto);
+        QVERIFY2(dopo != stato, qPrintable(detto));
+    }
+
     void tabThroughDialogs_data() {
         QTest::addColumn<QString>("dialogo");
         for (const Dialogo &d : Dialoghi())
@@ -478,6 +615,40 @@ private slots:
         d->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(d.get()));
         const QStringList errori = ControllaGiro(d.get(), dialogo);
+        d.reset();
+        Stato() = StatoProgramma();
+        QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
+    }
+
+    void dialogsReadFromWhereTheyOpen_data() {
+        QTest::addColumn<QString>("dialogo");
+        for (const char *d : {"municipalities", "case search", "new case", "new contact", "further contacts"})
+            QTest::newRow(d) << QString::fromLatin1(d);
+    }
+    // A reader hears a dialog from the control it opens on: Tab from there
+    // reads it top to bottom, the commands last, nothing above it after them.
+    void dialogsReadFromWhereTheyOpen() {
+        QFETCH(QString, dialogo);
+        vlt::dialogs::Script s;
+        s.handler = RispondiSi;
+        QVERIFY(database->ok);
+        Stato().IDUtenteCorrente = 1;
+        vlt::db::Connection &c = database->c;
+        static collDestinatari inSospeso;
+        const std::map<QString, std::function<QWidget *()>> apri{
+            {"municipalities", [&] { return new frmComuni(c); }},
+            {"case search", [&] { return new frmCercaPratica(c); }},
+            {"new case", [&] { return new frmNuovaPratica(c, QStringLiteral("Richiesta di accesso")); }},
+            {"new contact", [&] { return new frmNuovoContatto(c, nullptr); }},
+            {"further contacts",
+             [&] { return new frmAggiungiDestinatari(c, {}, ContattoRossi(), inSospeso); }},
+        };
+        std::unique_ptr<QWidget> d(apri.at(dialogo)());
+        d->show();
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        QApplication::processEvents();
+        QStringList errori = LettoDallApertura(d.get(), dialogo);
         d.reset();
         Stato() = StatoProgramma();
         QVERIFY2(errori.isEmpty(), qPrintable(QStringLiteral("\n") + errori.join(QLatin1Char('\n'))));
@@ -934,7 +1105,13 @@ private slots:
                        "IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDSettore) VALUES (2, 2, ?, 1, ?, "
                        "'Domanda di contributo', 'C0000001', 'Rossi Ada', 'Forlì', 2, 1, 1, 1)",
                        {oggi, oggi}));
-        auto rimuovi = qScopeGuard([&c] { c.exec("DELETE FROM Protocolli WHERE IDProtocollo > 1"); });
+        // With a filing scheme, whose tree filters the list too.
+        QVERIFY(
+            c.exec("INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 1, 'Amministrazione')"));
+        auto rimuovi = qScopeGuard([&c] {
+            c.exec("DELETE FROM Protocolli WHERE IDProtocollo > 1");
+            c.exec("DELETE FROM Titoli");
+        });
 
         auto principale = ApriComeAmministratore();
         QVERIFY(principale);
@@ -969,6 +1146,12 @@ private slots:
         const Giro g = GiraConTab(registro);
         if (g.visitate.contains(vista) || g.visitate.contains(registro->lista()))
             errori << QStringLiteral("while typed, the list is a Tab stop");
+        auto *albero = registro->findChild<QWidget *>(QStringLiteral("tvTitolarioFiltro"));
+        auto *resetta = registro->findChild<QWidget *>(QStringLiteral("lblResettaFiltroTitoloario"));
+        QVERIFY(albero && resetta && albero->isVisible());
+        for (QWidget *w : {albero, resetta})
+            if (g.visitate.contains(w))
+                errori << QStringLiteral("while typed, the classification filter is a Tab stop: ") + nome(w);
         const int rigaPrima = vista->currentIndex().row();
         QTest::keyClick(vista, Qt::Key_Down);
         QApplication::processEvents();
@@ -994,6 +1177,9 @@ private slots:
                           .arg(prima);
         if (!RaggiungiConTab(vista, registro))
             errori << QStringLiteral("afterwards the list is no Tab stop");
+        for (QWidget *w : {albero, resetta})
+            if (!GiraConTab(registro).visitate.contains(w))
+                errori << QStringLiteral("afterwards the classification filter is no Tab stop: ") + nome(w);
         QTest::keyClick(vista, Qt::Key_Down);
         QApplication::processEvents();
         if (rigaCorrente() == prima || mostrata() != rigaCorrente() ||
@@ -1125,6 +1311,61 @@ private slots:
         barra->Annulla();
         principale.reset();
         Stato() = StatoProgramma();
+    }
+
+    void contactChosenByReturnGoesOnInReadingOrder_data() {
+        QTest::addColumn<bool>("email");
+        QTest::newRow("further contacts") << false;
+        QTest::newRow("mail recipients") << true;
+    }
+    // A contact chosen from the picker's list by Return fills the row, and
+    // the focus goes on to the stop after the picker, as Tab would, not to
+    // a box further down (the province) that skips what lies between.
+    void contactChosenByReturnGoesOnInReadingOrder() {
+        QFETCH(bool, email);
+        vlt::dialogs::Script s;
+        s.handler = RispondiSi;
+        QVERIFY(database->ok);
+        vlt::db::Connection &c = database->c;
+        QVERIFY(
+            c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, Nome, Comune, Indirizzo, Provincia, "
+                   "IDCountry, Email) VALUES ('C0000009', 'Bianchi', 'Bruno', 'Cesena', 'Via Roma 1', 'FC', "
+                   "(SELECT MIN(IDCountry) FROM Country), 'b@example.org')"));
+        auto rimuovi = qScopeGuard([&c] { c.exec("DELETE FROM Contatti WHERE IDContatto = 'C0000009'"); });
+        collDestinatari inSospeso;
+        std::unique_ptr<QDialog> f;
+        if (email)
+            f = std::make_unique<frmAggiungiDestinatariEmail>(c);
+        else
+            f = std::make_unique<frmAggiungiDestinatari>(c, ProtocolloDestinatari{}, ContattoRossi(),
+                                                         inSospeso);
+        f->show();
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        QVERIFY(PremiConTab(f->findChild<QWidget *>(QStringLiteral("pctNuovo")), f.get()));
+        auto *picker = f->findChild<vlt::miravex::Miravex8_ML *>(QStringLiteral("miravexContatti"));
+        QVERIFY(picker);
+        QWidget *casella = picker->TextBox();
+        QCOMPARE(QApplication::focusWidget(), casella);
+        // The stop Tab leads to from the picker.
+        QWidget *dopo = casella->nextInFocusChain();
+        while (dopo && (picker->isAncestorOf(dopo) || !Fermata(dopo, f.get())))
+            dopo = dopo->nextInFocusChain();
+        QVERIFY(dopo);
+        for (const QChar ch : QStringLiteral("Bian"))
+            QTest::sendKeyEvent(QTest::KeyAction::Click, casella, Qt::Key_unknown, QString(ch),
+                                Qt::NoModifier);
+        QTest::keyClick(casella, Qt::Key_Down);
+        QTest::keyClick(picker->ListView(), Qt::Key_Return);
+        QTest::qWait(300);
+        QVERIFY(!f->findChildren<QLineEdit *>().isEmpty());
+        bool riempita = false;
+        for (QLineEdit *l : f->findChildren<QLineEdit *>())
+            riempita = riempita || l->text() == QStringLiteral("Via Roma 1");
+        QVERIFY2(riempita, "the contact's address is not in the row");
+        QVERIFY2(fuoco() == dopo,
+                 qPrintable(QStringLiteral("the focus is on %1, not on %2").arg(nome(fuoco()), nome(dopo))));
+        QCOMPARE(s.unexpected(), 0);
     }
 
     // A further contact added in the recipients editor with the keys alone:

@@ -137,7 +137,8 @@ void TstSchemeEditor::addTitleClassSubClass() {
     QVERIFY(f.StatoModifica().isEmpty());
     QCOMPARE(testo(f, "lblTitolo"), QString("I"));
     QCOMPARE(testo(f, "txtTitolo"), QString("Amministrazione"));
-    QCOMPARE(pulsanti(f), QString("T:NM C:N S:"));
+    // The title saved is the last, without classes: it may be deleted at once.
+    QCOMPARE(pulsanti(f), QString("T:NME C:N S:"));
     QCOMPARE(m.c.scalar("SELECT Descrizione FROM Titoli WHERE IDTitolo = 1").toString(),
              QString("Amministrazione"));
     QCOMPARE(m.c.scalar("SELECT Oggetto FROM Titoli WHERE IDTitolo = 1").toString(),
@@ -154,7 +155,7 @@ void TstSchemeEditor::addTitleClassSubClass() {
     scrivi(f, "txtSottoClasse", "Appalti");
     f.ToolbarSottoClasse_ButtonClick("Salva");
     QCOMPARE(testo(f, "lblSottoClasse"), QString("1"));
-    QCOMPARE(pulsanti(f), QString("T:NM C:NM S:NM"));
+    QCOMPARE(pulsanti(f), QString("T:NM C:NM S:NME"));
     QVERIFY(nodo(f, "s1"));
     QCOMPARE(nodo(f, "s1")->parent(), nodo(f, "c3"));
     // A picker shows a stored classification by its key.

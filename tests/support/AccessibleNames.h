@@ -168,6 +168,9 @@ inline QStringList problems(QWidget *root) {
             out << describe(w) + QStringLiteral(": name \"%1\" has no word").arg(name);
             continue;
         }
+        // A sign left after the caption ("Data >") is read out as a word.
+        if (name.contains(QRegularExpression(QStringLiteral("\\s[<>»«▸↗×]+$"))))
+            out << describe(w) + QStringLiteral(": name \"%1\" ends in a sign").arg(name);
         // A combo box named by its value is told by another record's value to
         // a reader that keeps the names it heard: its name is its caption.
         if (auto *c = qobject_cast<QComboBox *>(w); c && !c->currentText().isEmpty()) {

@@ -9,7 +9,11 @@
 # as the box and the next stop, no suggestion; a refused correspondence type and
 # legal status open their list named by the box and told how to choose or
 # leave it, Return chooses and Tab leaves; the documents panel's menu heard
-# as it opens and worked by keys.
+# as it opens, its commands in the tree while it shows, and worked by keys;
+# the register's classification tree heard by its caption; the case's
+# "Apri la scheda del contatto" there after "Modifica", "Annulla",
+# "Modifica", "Salva" pressed by keys; "Gestione comuni" read by Tab from
+# where it opens, "ID" and "Cerca per" before "Chiudi".
 #   tests/trials/heard_walk_wm.sh BUILD_BIN_DIR OUTPUT_DIR [DISPLAY_NUMBER]
 # Needs python3-pyatspi, at-spi2-core and dbus-x11 (Debian).
 set -uo pipefail
@@ -62,8 +66,9 @@ INSERT INTO Contatti (IDContatto, IDStatoGiuridico, IDCountry, RagioneSociale, N
   ('C0000001', 1, (SELECT MIN(IDCountry) FROM Country), 'Rossi', 'Ada', 'Forlì'),
   ('C0000002', NULL, NULL, 'Bianchi', 'Bruno', 'Cesena'),
   ('C0000003', 2, (SELECT MAX(IDCountry) FROM Country), 'Verdi', 'Carla', 'Ravenna');
-INSERT INTO Pratiche (IDPratica, Titolo, DataApertura, Chiusa, IDUtente, IDContatto)
-  VALUES (1, 'Lavori della sede', '$oggi', 0, 1, 'C0000001');
+INSERT INTO Pratiche (IDPratica, Titolo, DataApertura, Chiusa, IDUtente, IDContatto, IDSettore)
+  VALUES (1, 'Lavori della sede', '$oggi', 0, 1, 'C0000001', 1);
+INSERT INTO Titoli (IDTitolo, Titolo, Descrizione) VALUES (1, 1, 'Amministrazione');
 INSERT INTO Protocolli (IDProtocollo, NumProtocollo, DataProtocollo, EntrataUscita, DataDocumento, Oggetto,
   IDContatto, MittenteDestinatario, Comune, IDTipoCorrispondenza, IDTipoDocumento, IDUtente, IDSettore) VALUES
   (1, 1, '$oggi', 1, '$oggi', 'Esposto numero 1', 'C0000001', 'Rossi Ada', 'Forlì', 2, 1, 1, 1),
@@ -78,6 +83,9 @@ echo "== sections switched"
 walk press "Pratiche" >/dev/null; sleep 3
 walk press "Protocollo" >/dev/null; sleep 3
 shot 01-register
+echo "== the classification tree"
+walk tree | grep -E '^ +tree ' | tee "$out/register-trees.txt" | sed 's/^/  /'
+grep -q 'tree *"Titolario"' "$out/register-trees.txt" || fail "the classification tree is not heard by its caption"
 
 walk_records entry "the entry"
 by_caption entry
@@ -111,14 +119,44 @@ heard | grep -q "Tipo documento\|Tipo di documento" && fail "Tab stayed on the d
 
 echo "== the documents panel's menu by keys"
 tab_to 'tree.*Documenti associati' 80 back
+(exec /usr/bin/python3 "$here/walk_accessible.py" menus 4 >"$out/documents-menu.txt" 2>&1) &
+sleep 1
 xdotool key shift+F10; sleep 1.5
 shot 04-documents-menu
+sleep 2
+echo "  in the tree while it shows: $(cat "$out/documents-menu.txt")"
+# No file yet: "Copia" shows once a file is chosen (below).
+for item in Nuovo Incolla; do
+  grep -q "\"$item" "$out/documents-menu.txt" || fail "the documents menu's \"$item\" is not in the tree while shown"
+done
 xdotool key Return; sleep 1
 xdotool key Down; sleep 0.7
 shot 05-documents-new
 xdotool key Return; sleep 2
 shot 06-documents-made
+# The file made is chosen: its menu offers "Copia".
+xdotool key Return; sleep 1 # the name as given; the file stays chosen in the list
+echo "  focus: $(heard)"
+(exec /usr/bin/python3 "$here/walk_accessible.py" menus 4 >"$out/documents-menu-file.txt" 2>&1) &
+sleep 1
+xdotool key shift+F10; sleep 3.5
+echo "  with the file chosen: $(cat "$out/documents-menu-file.txt")"
+grep -q '"Copia' "$out/documents-menu-file.txt" || fail "the documents menu's \"Copia\" is not in the tree while shown"
+shot 06a-documents-file-menu
+xdotool key Escape; sleep 1
 walk click "Annulla" >/dev/null; sleep 1; yes; sleep 1.5
+
+echo "== the case's registry button through edits, by keys"
+walk press "Pratiche" >/dev/null; sleep 3
+for step in "Modifica record" "Annulla" "Modifica record" "Salva"; do
+  tab_to "\"$step\"" 90 && { xdotool key space; sleep 2; }
+  [ "$step" = "Annulla" ] && { yes; sleep 1.5; }
+  walk tree >"$out/case-tree.txt"
+  if grep -q '"Apri la scheda del contatto"' "$out/case-tree.txt"; then seen=there; else seen=absent; fi
+  echo "  after \"$step\": \"Apri la scheda del contatto\" $seen"
+  [ "$step" != "Modifica record" ] && [ $seen = absent ] && fail "the registry button is gone after \"$step\""
+done
+shot 06b-case-after-save
 
 walk press "Anagrafica" >/dev/null; sleep 3
 walk_records card "the contact card"
@@ -139,6 +177,13 @@ walk click "Annulla" >/dev/null; sleep 1; yes; sleep 1.5
 
 walk press "Archivi di base" >/dev/null; sleep 3
 walk click "Gestione comuni" >/dev/null; sleep 2.5
+echo "== \"Gestione comuni\" read by Tab from where it opens"
+{ walk focus | sed -n 2p; walk tab 20; } | tee "$out/towns-tab.txt" | head -22 | sed 's/^/  /'
+n_id=$(grep -n '"ID"' "$out/towns-tab.txt" | head -1 | cut -d: -f1)
+n_per=$(grep -n '"Cerca per"' "$out/towns-tab.txt" | head -1 | cut -d: -f1)
+n_esci=$(grep -n '"Chiudi"' "$out/towns-tab.txt" | head -1 | cut -d: -f1)
+[ -n "$n_id" ] && [ -n "$n_per" ] && [ -n "$n_esci" ] && [ "$n_id" -lt "$n_esci" ] && [ "$n_per" -lt "$n_esci" ] ||
+  fail "\"Gestione comuni\": \"ID\" or \"Cerca per\" read after \"Chiudi\""
 walk_records towns "Gestione comuni"
 by_caption towns
 shot 09-towns

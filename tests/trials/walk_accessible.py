@@ -12,6 +12,7 @@
 #                                      "rows", every row too, each cell as its title=its text)
 #   walk_accessible.py text NAME       the text the box of that name shows (a record bar's position)
 #   walk_accessible.py focus           the window and the control that holds the keyboard (a box with its text and selection)
+#   walk_accessible.py menus SECONDS   the items of each popup menu that takes the focus meanwhile
 #   walk_accessible.py time NAME       clicks it with the mouse, then prints the ms from the button's release until
 #                                      the window's thread is idle again (window_idle.py)
 #   walk_accessible.py listen SECONDS  what a screen reader is told meanwhile: names and descriptions that
@@ -184,6 +185,31 @@ def focus():
         else:
             text += "  nothing selected, caret at %d of %d" % (t.caretOffset, t.characterCount)
     print("  %-14s \"%s\"%s" % (f.getRoleName(), heard(f), text))
+
+
+def menus(seconds):
+    """The items of each popup menu that takes the focus meanwhile: Qt lists no
+    popup among the program's windows, a reader finds it through its item."""
+    from gi.repository import GLib
+
+    def told(e):
+        try:
+            src = e.source
+            if not e.detail1 or src.getRoleName() != "menu item" or src.parent is None:
+                return
+            p = src.parent
+            items = []
+            for i in range(p.childCount):
+                c = p.getChildAtIndex(i)
+                if c is not None and c.getRoleName() == "menu item":
+                    items.append('"%s"%s' % (c.name, "" if c.getState().contains(pyatspi.STATE_ENABLED) else " (off)"))
+            print("%s \"%s\": %s" % (p.getRoleName(), p.name, ", ".join(items)), flush=True)
+        except Exception:
+            pass
+
+    pyatspi.Registry.registerEventListener(told, "object:state-changed:focused")
+    GLib.timeout_add(int(seconds * 1000), pyatspi.Registry.stop)
+    pyatspi.Registry.start()
 
 
 def find(node, name, roles):
@@ -421,6 +447,8 @@ if __name__ == "__main__":
         text_of(sys.argv[2])
     elif sys.argv[1] == "focus":
         focus()
+    elif sys.argv[1] == "menus":
+        menus(float(sys.argv[2]))
     elif sys.argv[1] == "listen":
         listen(float(sys.argv[2]))
     elif sys.argv[1] == "reads":

@@ -42,7 +42,8 @@ frmGruppiContatti::frmGruppiContatti(vlt::db::Connection &conn, QWidget *parent)
     : QDialog(parent), m_conn(conn) {
     lstvGruppi = new QTreeWidget(this);
     lstvGruppi->setRootIsDecorated(false);
-    lstvGruppi->setHeaderLabels({QStringLiteral("Gruppo")}); // kept while there is no group
+    // Headed by the name box's caption, not the column's name.
+    lstvGruppi->setHeaderLabels({LeggiStringaLingua("1835")});
     fraGruppiContatti = vlt::form::make<QGroupBox>(this, QStringLiteral("fraGruppiContatti"));
     // clang-format off
     const QList<vlt::form::BoundBox> caselle = {
@@ -145,6 +146,7 @@ void frmGruppiContatti::VisualizzaGruppi() {
         return;
     }
     RiempiListView(rs, lstvGruppi);
+    lstvGruppi->setHeaderLabels({LeggiStringaLingua("1835")});
     if (lstvGruppi->columnCount() > 0)
         lstvGruppi->setColumnWidth(0, qRound(kLarghezzaGruppo * lstvGruppi->logicalDpiX() / 1440.0));
 }

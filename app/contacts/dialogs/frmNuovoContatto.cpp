@@ -189,10 +189,11 @@ void frmNuovoContatto::Form_Load() {
             vlt::form::paintField(w, vlt::form::FieldState::Editable);
     }
     setTabOrder(cmbStatoGiuridico, txtCognome);
-    QWidget *ordine[] = {txtCognome, txtNome,      cmbNazione,           txtIndirizzo,  stkComune,
-                         txtCap,     txtProvincia, txtFrazione,          txtTelefono,   txtFax,
-                         txtEmail,   txtPEC,       txtCodFiscale,        txtPartitaIVA, txtNote,
-                         cmdSalva,   cmdAnnulla,   chkFormattazioneCampi};
+    QWidget *ordine[] = {txtCognome,    txtNome,       cmbNazione,   txtIndirizzo,
+                         stkComune,     txtCap,        txtProvincia, txtFrazione,
+                         txtTelefono,   txtFax,        txtEmail,     txtPEC,
+                         txtCodFiscale, txtPartitaIVA, txtNote,      chkFormattazioneCampi,
+                         cmdSalva,      cmdAnnulla};
     for (size_t i = 0; i + 1 < std::size(ordine); ++i)
         setTabOrder(ordine[i], ordine[i + 1]);
     CentraSulloSchermo(this);

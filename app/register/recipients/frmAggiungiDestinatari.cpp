@@ -452,8 +452,9 @@ void frmAggiungiDestinatari::miravexContatti_SelectedElement(const QString &prim
         return;
     }
     MostraRiga(d);
+    // On to the next stop, as Tab goes: a reader hears the row in order.
     if (miravexContatti->PuoSpostareIlFuoco())
-        m_caselle[CasellaProvincia]->setFocus();
+        miravexContatti->focusAfterControl();
 }
 
 void frmAggiungiDestinatari::miravexContatti_NewElement(const QString &) {

@@ -30,6 +30,21 @@ private slots:
                                      "ValidateBeforeSave", "Clone", "AfterAnnulla", "ClickPrint"}));
     }
 
+    // On the only row ("1 di 1") no move is offered; with more rows they
+    // come back.
+    void noMoveOnTheOnlyRow() {
+        Script script;
+        Host h;
+        QVERIFY(h.openContatti({QStringLiteral("Nome = ?"), {QStringLiteral("Rossi")}}));
+        QCOMPARE(h.bar.recordBox()->text(), QStringLiteral("1 di 1"));
+        for (Pulsante p : {Pulsante::Primo, Pulsante::Precedente, Pulsante::Successivo, Pulsante::Ultimo})
+            QVERIFY2(!h.bar.button(p)->isEnabled(), qPrintable(chiavePulsante(p)));
+        QVERIFY(h.bar.button(Pulsante::Modifica)->isEnabled());
+        h.bar.ImpostaCondizione({});
+        QCOMPARE(h.bar.recordBox()->text(), QStringLiteral("3 di 3"));
+        QVERIFY(h.bar.button(Pulsante::Primo)->isEnabled());
+    }
+
     // Every state from 1 to 7, on a text key and on a numeric key.
     void everyState() {
         Script script;
