@@ -119,7 +119,7 @@ void frmSegnalaAdUtente::creaControlli() {
 void frmSegnalaAdUtente::nominaControlli() {
     m_avviso.nomina(LeggiStringaLingua("SU09"));
     vlt::form::setAccessibleNames({
-        {lstvUtenti, LeggiStringaLingua("SU12")},
+        {lstvUtenti, LeggiStringaLingua("SU14")},
         {cmbPriorita, LeggiStringaLingua("1929")},
         {cmdOK, LeggiStringaLingua("FL03")},
         {lwNotifiche, lblSegnalato->text()},
