@@ -193,5 +193,5 @@ private:
     QMap<QString, QLabel *> m_etichette;
     bool m_sospeso = false;
     bool m_contattoTrovato = false; // the card shows a contact read from the registry
-    int m_entriesListedFor = 0; // the case whose entries the lower list holds
+    int m_entriesListedFor = 0;     // the case whose entries the lower list holds
 };

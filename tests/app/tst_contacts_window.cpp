@@ -28,7 +28,6 @@
 #include "platform/settings/Settings.h"
 
 #include <QAbstractItemView>
-#include <QToolButton>
 #include <QAccessible>
 #include <QComboBox>
 #include <QFile>
@@ -37,6 +36,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
