@@ -172,7 +172,10 @@ void TstSchemeTexts::classificationFailures() {
     QVERIFY(ClassificazioneDaIDSottoClasse(a.c, "9 OR 1=1").isEmpty());
     QVERIFY(ClassificazioneDaIDClasse(a.c, "").isEmpty());
     QCOMPARE(s.shown().size(), 3);
-    QVERIFY(s.shown().at(1).text.startsWith("ClassificazioneDaIDSottoClasse \rErr = 13  "));
+    // The program's words; the routine and the fault only behind the details.
+    QVERIFY(!s.shown().at(1).text.contains("Err ="));
+    QVERIFY2(s.shown().at(1).detail.contains("ClassificazioneDaIDSottoClasse"),
+             qPrintable(s.shown().at(1).detail));
     QCOMPARE(s.shown().at(1).title, L("0024"));
     // A letter the code page cannot give is an error, not a wrong text.
     s.clear();
@@ -215,7 +218,8 @@ void TstSchemeTexts::templates() {
     QVERIFY(TitolarioDaIDClasse(a.c, "").isEmpty());
     QVERIFY(TitolarioDaIDSottoClasse(a.c, "12").isEmpty());
     QCOMPARE(s.shown().size(), 2);
-    QVERIFY(s.shown().at(0).text.startsWith("TitolarioDaIDClasse \r"));
+    QVERIFY(!s.shown().at(0).text.contains("Err ="));
+    QVERIFY2(s.shown().at(0).detail.contains("TitolarioDaIDClasse"), qPrintable(s.shown().at(0).detail));
 }
 
 void TstSchemeTexts::treeShapeAndOrphans() {
