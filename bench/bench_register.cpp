@@ -47,7 +47,9 @@
 // window: the password checked at its real cost, the main window with its
 // sections and the register's first page (measureSignIn), OK clicked and
 // timed until the window is idle again, as "Salva" is in the saving steps
-// and the searches after a cold start.
+// and the searches after a cold start. A save also says how much of its
+// wait came after its commit, the number known ("after the commit"), with
+// the window thread's CPU time in it: the window's own work then.
 
 #include "app/common/CachedIconStyle.h"
 #include "app/login/frmLogin.h"

@@ -3,8 +3,8 @@
 # with a window manager (Xvfb + openbox), driven over AT-SPI, as each of its
 # four users meets it: sign-in, the register, three words (common, rare,
 # accented) over this year, then over every year (the dates emptied, the
-# word typed, "Visualizza" clicked), and a change to the first entry saved
-# twice. Each click (OK, "Protocollo", "Visualizza", "Salva") is timed from
+# word typed, "Visualizza" clicked), and a change to the first entry found
+# saved twice. Each click (OK, "Protocollo", "Visualizza", "Salva") is timed from
 # the mouse button's release until the program's window thread is idle
 # again for 50 ms (window_idle.py), with the thread's CPU time beside it;
 # screenshots of the pages found.
@@ -87,10 +87,13 @@ for who in $users; do
   search "richiesta" "common word, every year" 06-common-every-year
   search "sopralluogo" "rare word, every year" 07-rare-every-year
   search "attività" "accented word, every year" 08-accented-every-year
-  # The first entry found, its subject changed and saved, twice.
+  # The first entry found, its subject changed and saved, twice: plain
+  # letters added at its end, so that it keeps the word it was found by (an
+  # accented letter typed through xdotool is now and then lost, and the
+  # entry leaves the search's result).
   for round in 1 2; do
     walk press "Modifica record" >/dev/null; sleep 1
-    walk fill "Oggetto" "Attività di prova $round" >/dev/null; sleep 0.5
+    walk append "Oggetto" " - prova $round" >/dev/null; sleep 0.5
     echo "  Salva $round: $(walk time "Salva")"; sleep 2
   done
   shot "$who-09-saved"
