@@ -62,7 +62,13 @@ for who in $users; do
   start
   for _ in $(seq 1 100); do
     login=$(xdotool search --onlyvisible --name "^Veltrona - Accesso\$" 2>/dev/null | head -1)
-    [ -n "$login" ] && break; sleep 0.1
+    [ -n "$login" ] && break
+    # The start question again: on a loaded machine the first start's answer
+    # can come before the question does.
+    if xdotool search --onlyvisible --name "^Veltrona - Impostazioni\$" >/dev/null 2>&1; then
+      walk press "No" >/dev/null
+    fi
+    sleep 0.1
   done
   sleep 2; xdotool windowactivate "$login"; sleep 0.5
   shot "$who-01-sign-in"
