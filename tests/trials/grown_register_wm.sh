@@ -98,7 +98,11 @@ for who in $users; do
   # accented letter typed through xdotool is now and then lost, and the
   # entry leaves the search's result).
   for round in 1 2; do
-    walk press "Modifica record" >/dev/null; sleep 1
+    # Nothing found (the few-entries user's accented word on a small register).
+    if ! walk press "Modifica record" >/dev/null 2>&1; then
+      echo "  Salva $round: no entry found to change"; continue
+    fi
+    sleep 1
     walk append "Oggetto" " - prova $round" >/dev/null; sleep 0.5
     echo "  Salva $round: $(walk time "Salva")"; sleep 2
   done
