@@ -47,7 +47,9 @@
 // window: the password checked at its real cost, the main window with its
 // sections and the register's first page (measureSignIn), OK clicked and
 // timed until the window is idle again, as "Salva" is in the saving steps
-// and the searches after a cold start.
+// and the searches after a cold start. A save also says how much of its
+// wait came after its commit, the number known ("after the commit"), with
+// the window thread's CPU time in it: the window's own work then.
 
 #include "app/common/CachedIconStyle.h"
 #include "app/login/frmLogin.h"
@@ -101,6 +103,7 @@
 #include <QtTest/QTest>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -527,6 +530,9 @@ struct Figure {
     // From the mouse button's release to the window's thread idle again
     // (a step made by a click; 0 otherwise): median and fastest.
     double idle = 0, idleMin = 0;
+    // Of a save: from its commit to the window's thread idle again, and the
+    // thread's CPU time in it (medians).
+    double afterCommit = -1, afterCommitCpu = -1;
 };
 
 // What the clerk waits for after a click: the button pressed, then released
@@ -539,6 +545,9 @@ struct Click {
     double released = 0, routine = 0, idle = 0;
 };
 constexpr qint64 kQuietNs = 50000000;
+
+// The clock of the click going on, from the button's release.
+const QElapsedTimer *g_clickClock = nullptr;
 
 double untilIdle(const QElapsedTimer &t) {
     QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance();
@@ -566,12 +575,14 @@ Click clickToIdle(QWidget *w, const std::function<void()> &then = {}) {
     QTest::mousePress(w, Qt::LeftButton);
     QElapsedTimer t;
     t.start();
+    g_clickClock = &t;
     QTest::mouseRelease(w, Qt::LeftButton);
     c.released = t.nsecsElapsed() / 1e6;
     if (then)
         then();
     c.routine = t.nsecsElapsed() / 1e6;
     c.idle = untilIdle(t);
+    g_clickClock = nullptr;
     g_clicks.routine.push_back(c.routine);
     g_clicks.idle.push_back(c.idle);
     return c;
@@ -758,6 +769,8 @@ void printRow(const QString &step, const Figure &f) {
                 f.raw, f.raw > 0 ? f.program / f.raw : 0.0);
     if (f.idle > 0)
         std::printf("   click to idle %7.1f/%7.1f", f.idleMin, f.idle);
+    if (f.afterCommit >= 0)
+        std::printf("   after the commit %7.1f (CPU %5.1f)", f.afterCommit, f.afterCommitCpu);
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -777,11 +790,47 @@ struct SavingFigures {
     Figure press, save, saveAfterOther, edit;
 };
 
-// Salva clicked on the bar: its routine and the wait until the window is free.
-void clickSave(vlt::rekalon::Rekalon8_ML *bar, std::vector<double> &routine, std::vector<double> &idle) {
+// Salva clicked on the bar: its routine, the wait until the window is free
+// and the part of it after the save's commit (the number known): what the
+// window does then.
+struct SaveClicks {
+    std::vector<double> routine, idle, afterCommit, afterCommitCpu;
+};
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+void clickSave(Connection &c, vlt::rekalon::Rekalon8_ML *bar, SaveClicks &into) {
+    double committed = -1, cpuAtCommit = 0;
+    const bool traced = qEnvironmentVariableIsSet("VELTRONA_BENCH_TRACE");
+    if (!traced)
+        c.setStatementObserver([&](const QString &sql, const QVariantList &, qint64) {
+            if (g_clickClock && sql.startsWith(QLatin1String("COMMIT"))) {
+                committed = g_clickClock->nsecsElapsed() / 1e6;
+                cpuAtCommit = threadCpuMs();
+            }
+        });
     const Click k = clickToIdle(bar->toolbar()->widgetForAction(bar->button(vlt::rekalon::Pulsante::Salva)));
-    routine.push_back(k.routine);
-    idle.push_back(k.idle);
+    // The idle wait polls every 0.2 ms: its own CPU is the bench's, small.
+    const double cpuAtIdle = threadCpuMs();
+    if (!traced)
+        c.setStatementObserver({});
+    into.routine.push_back(k.routine);
+    into.idle.push_back(k.idle);
+    if (committed >= 0) {
+        into.afterCommit.push_back(k.idle - committed);
+        into.afterCommitCpu.push_back(cpuAtIdle - cpuAtCommit);
+    }
+}
+Figure withIdle(Figure f, const SaveClicks &clicks) {
+    f.idle = median(clicks.idle);
+    f.idleMin = minimum(clicks.idle);
+    if (!clicks.afterCommit.empty()) {
+        f.afterCommit = median(clicks.afterCommit);
+        f.afterCommitCpu = median(clicks.afterCommitCpu);
+    }
+    return f;
 }
 Figure withIdle(Figure f, const std::vector<double> &idle) {
     f.idle = median(idle);
@@ -800,8 +849,8 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
     c.exec(QStringLiteral("UPDATE Opzioni SET DataProtocolloNonSequenziale = 1"));
     const int year = QDate::currentDate().year();
     bool failed = false;
-    std::vector<double> press, rawPress, save, saveAfterOther, rawSave, edit, rawEdit;
-    std::vector<double> saveIdle, saveAfterOtherIdle, editIdle;
+    std::vector<double> press, rawPress, rawSave, rawEdit;
+    SaveClicks save, saveAfterOther, edit;
     settleCounts(c);
     QApplication::processEvents();
     bool current = true;
@@ -831,7 +880,7 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
         if (qEnvironmentVariableIsSet("VELTRONA_BENCH_TRACE"))
             std::fprintf(stderr, "== Salva, round %d\n", i);
         const qint64 sent = c.statementsRun();
-        clickSave(bar, current ? save : saveAfterOther, current ? saveIdle : saveAfterOtherIdle);
+        clickSave(c, bar, current ? save : saveAfterOther);
         if (qEnvironmentVariableIsSet("VELTRONA_BENCH_TRACE"))
             std::fprintf(stderr, "== Salva: %lld statements\n",
                          static_cast<long long>(c.statementsRun() - sent));
@@ -847,7 +896,7 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
         if (qEnvironmentVariableIsSet("VELTRONA_BENCH_TRACE"))
             std::fprintf(stderr, "== Salva of an edit, round %d\n", i);
         const qint64 editSent = c.statementsRun();
-        clickSave(bar, edit, editIdle);
+        clickSave(c, bar, edit);
         if (qEnvironmentVariableIsSet("VELTRONA_BENCH_TRACE"))
             std::fprintf(stderr, "== Salva of an edit: %lld statements\n",
                          static_cast<long long>(c.statementsRun() - editSent));
@@ -889,10 +938,11 @@ SavingFigures saving(Connection &c, frmProtocollo &w, int user, int rounds) {
     if (failed)
         std::fprintf(stderr, "saving: an entry was not saved\n");
     return {{median(press), median(rawPress), minimum(press), minimum(rawPress)},
-            withIdle({median(save), median(rawSave), minimum(save), minimum(rawSave)}, saveIdle),
-            withIdle({median(saveAfterOther), median(rawSave), minimum(saveAfterOther), minimum(rawSave)},
-                     saveAfterOtherIdle),
-            withIdle({median(edit), median(rawEdit), minimum(edit), minimum(rawEdit)}, editIdle)};
+            withIdle({median(save.routine), median(rawSave), minimum(save.routine), minimum(rawSave)}, save),
+            withIdle({median(saveAfterOther.routine), median(rawSave), minimum(saveAfterOther.routine),
+                      minimum(rawSave)},
+                     saveAfterOther),
+            withIdle({median(edit.routine), median(rawEdit), minimum(edit.routine), minimum(rawEdit)}, edit)};
 }
 
 // The register window made on the connection as the main window opens the

@@ -159,6 +159,11 @@ void frmProtocollo::cambiaLinguaComandi() {
     cmdCercaPraticaPerFiltro->setToolTip(LeggiStringaLingua("RK04"));
     cmdCreaNuovaPratica->setToolTip(LeggiStringaLingua("RK05"));
     cmdVaiAllaPratica->setToolTip(LeggiStringaLingua("RK06"));
+    didascaliaPubblica();
+}
+
+// The one caption that follows the entry shown.
+void frmProtocollo::didascaliaPubblica() {
     cmdPubblicaSuAlboPretorio->setText(m_pannello->PubblicatoSuAlbo() ? LeggiStringaLingua("1340")
                                                                       : LeggiStringaLingua("1341"));
 }
@@ -177,7 +182,9 @@ void frmProtocollo::AggiornaComandiProtocollo() {
 void frmProtocollo::aggiornaComandi(bool modifica) {
     const QString id = m_pannello->testoCasella(PannelloProtocollo::CasellaIDProtocollo).trimmed();
     const QString pratica = m_pannello->PraticaMostrata();
-    cambiaLinguaComandi();
+    // The others' captions change only with the language: set again at every
+    // save, each tooltip named its button anew for a screen reader.
+    didascaliaPubblica();
     cmdPubblicaSuAlboPretorio->setVisible(m_finestre.PubblicaSuAlboPretorio &&
                                           m_finestre.GestisciPubblicazioneAlboPretorio);
     // Only an entry shown can be published.

@@ -197,6 +197,7 @@ private:
     void costruisci();
     void creaComandi(QBoxLayout *fondo);
     void cambiaLinguaComandi();
+    void didascaliaPubblica();
     void aggiornaComandi(bool modifica);
     void Form_Load();
     void riempiLista(const vlt::db::SqlCondition &q,

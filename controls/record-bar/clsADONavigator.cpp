@@ -1773,8 +1773,9 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns, b
             continue;
         QVariant v;
         const QString tag = tagOf(ctl);
-        // A refusal names the box by what the clerk reads beside it.
-        const QString shown = captionOf(d->NomeCampo);
+        // A refusal names the box by what the clerk reads beside it (looked
+        // up only then: a walk of the window's controls for every column).
+        const auto shown = [this, d] { return captionOf(d->NomeCampo); };
         switch (kindOf(ctl)) {
         case Kind::Combo: {
             auto *combo = static_cast<QComboBox *>(ctl);
@@ -1806,7 +1807,7 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns, b
                 if (db::holdsControlCharacters(s)) {
                     if (refused(s, &v))
                         break;
-                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + shown +
+                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + shown() +
                                         QLatin1Char('\r') +
                                         LeggiStringaLingua(QLatin1String(db::kControlCharactersTextKey)),
                                     dialogs::Exclamation, ag02);
@@ -1815,7 +1816,7 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns, b
                 if (d->LunghezzaMassima != 0 && db::storedLength(s) > d->LunghezzaMassima) {
                     if (refused(s, &v))
                         break;
-                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + shown +
+                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + shown() +
                                         QLatin1Char('\r') + LeggiStringaLingua(QStringLiteral("AG17")) +
                                         QLatin1Char(' ') + QString::number(d->LunghezzaMassima) +
                                         QLatin1Char(' ') + LeggiStringaLingua(QStringLiteral("AG18")),
@@ -1841,7 +1842,7 @@ bool clsADONavigator::collectValues(QVariantMap *values, QStringList *columns, b
                 if (!ok) {
                     if (refused(s, &v))
                         break;
-                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + shown +
+                    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG16")) + QLatin1Char(' ') + shown() +
                                         QLatin1Char('\r') + LeggiStringaLingua(QStringLiteral("AG19")),
                                     dialogs::Exclamation, ag02);
                     return false;

@@ -3,8 +3,8 @@
 # with a window manager (Xvfb + openbox), driven over AT-SPI, as each of its
 # four users meets it: sign-in, the register, three words (common, rare,
 # accented) over this year, then over every year (the dates emptied, the
-# word typed, "Visualizza" clicked), and a change to the first entry saved
-# twice. Each click (OK, "Protocollo", "Visualizza", "Salva") is timed from
+# word typed, "Visualizza" clicked), and a change to the first entry found
+# saved twice. Each click (OK, "Protocollo", "Visualizza", "Salva") is timed from
 # the mouse button's release until the program's window thread is idle
 # again for 50 ms (window_idle.py), with the thread's CPU time beside it;
 # screenshots of the pages found.
@@ -62,7 +62,13 @@ for who in $users; do
   start
   for _ in $(seq 1 100); do
     login=$(xdotool search --onlyvisible --name "^Veltrona - Accesso\$" 2>/dev/null | head -1)
-    [ -n "$login" ] && break; sleep 0.1
+    [ -n "$login" ] && break
+    # The start question again: on a loaded machine the first start's answer
+    # can come before the question does.
+    if xdotool search --onlyvisible --name "^Veltrona - Impostazioni\$" >/dev/null 2>&1; then
+      walk press "No" >/dev/null
+    fi
+    sleep 0.1
   done
   sleep 2; xdotool windowactivate "$login"; sleep 0.5
   shot "$who-01-sign-in"
@@ -87,10 +93,17 @@ for who in $users; do
   search "richiesta" "common word, every year" 06-common-every-year
   search "sopralluogo" "rare word, every year" 07-rare-every-year
   search "attività" "accented word, every year" 08-accented-every-year
-  # The first entry found, its subject changed and saved, twice.
+  # The first entry found, its subject changed and saved, twice: plain
+  # letters added at its end, so that it keeps the word it was found by (an
+  # accented letter typed through xdotool is now and then lost, and the
+  # entry leaves the search's result).
   for round in 1 2; do
-    walk press "Modifica record" >/dev/null; sleep 1
-    walk fill "Oggetto" "Attività di prova $round" >/dev/null; sleep 0.5
+    # Nothing found (the few-entries user's accented word on a small register).
+    if ! walk press "Modifica record" >/dev/null 2>&1; then
+      echo "  Salva $round: no entry found to change"; continue
+    fi
+    sleep 1
+    walk append "Oggetto" " - prova $round" >/dev/null; sleep 0.5
     echo "  Salva $round: $(walk time "Salva")"; sleep 2
   done
   shot "$who-09-saved"

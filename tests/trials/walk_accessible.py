@@ -350,6 +350,23 @@ def fill(name, text):
     sys.exit(1)
 
 
+def append(name, text):
+    """Text typed at the end of what the box holds."""
+    app = program()
+    for i in range(app.childCount):
+        f = find(app.getChildAtIndex(i), name, ("text", "entry"))
+        if f is not None:
+            e = f.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            subprocess.run(["xdotool", "mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2), "click", "1"])
+            time.sleep(0.2)
+            subprocess.run(["xdotool", "key", "End"])
+            subprocess.run(["xdotool", "type", "--delay", "15", text])
+            print("typed at the end of \"%s\"" % name)
+            return
+    print("FAIL: no text box named \"%s\"" % name)
+    sys.exit(1)
+
+
 def listen(seconds):
     """Prints each event as it comes, as a screen reader hears it, then stops."""
     from gi.repository import GLib
@@ -445,6 +462,8 @@ if __name__ == "__main__":
         describe(sys.argv[2])
     elif sys.argv[1] == "text":
         text_of(sys.argv[2])
+    elif sys.argv[1] == "append":
+        append(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "focus":
         focus()
     elif sys.argv[1] == "menus":
