@@ -142,6 +142,15 @@ QString paroleDi(Guasto g) {
     return LeggiStringaLingua(g == Guasto::ServerFermo ? "DE05" : "DE04");
 }
 
+// Why g cannot be tried on this backend, or nullptr.
+const char *nonProvabile(Guasto g, const Ufficio &u) {
+    if (g == Guasto::ServerFermo && !u.server)
+        return "a server of one's own only";
+    if (g == Guasto::DatabaseTenuto && u.server)
+        return "the file's lock of another program (the server's is in tst_held_records)";
+    return nullptr;
+}
+
 } // namespace
 
 class TestServerRestart : public QObject {
@@ -279,10 +288,8 @@ void TestServerRestart::listNotReadBarAgrees() {
     const Guasto g = Guasto(guasto);
     Ufficio u;
     QVERIFY(u.ok);
-    if (g == Guasto::ServerFermo && !u.server)
-        QSKIP("a server of one's own only");
-    if (g == Guasto::DatabaseTenuto && u.server)
-        QSKIP("the file's lock of another program (the server's is in tst_held_records)");
+    if (const char *perche = nonProvabile(g, u))
+        QSKIP(perche);
     u.apri();
     u.principale->VaiASezione(sezione);
     auto *f = u.principale->Sezione(sezione);
