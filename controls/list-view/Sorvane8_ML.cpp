@@ -475,7 +475,15 @@ void Sorvane8_ML::releaseShownRows() {
 
 bool Sorvane8_ML::setRst(db::Connection &conn, const QString &select, const QVariantList &values) {
     newRst(conn);
-    return m_rst->setQuery(select, values);
+    if (m_rst->setQuery(select, values))
+        return true;
+    // Not read: the rows of the last read are not this list's, and what
+    // follows the list (a record bar) learns it holds nothing.
+    m_rows->clearRows();
+    releaseShownRows();
+    sayNotRead();
+    emit PopulatedList();
+    return false;
 }
 
 // The whole count came after the first rows were shown: all rows grow to

@@ -827,7 +827,9 @@ QString Rekalon8_ML::testoPosizione() {
 void Rekalon8_ML::AggiornaStatoPulsanti() {
     m_toolbar->setEnabled(true);
     auto e = m_attiva;
-    if (!e || e->ConnState() == 0)
+    // A list that could not be read leaves no record to move to, though
+    // the database does not answer: the bar says so as the list does.
+    if (!e || (e->ConnState() == 0 && !(segueLista() && State() == NessunRecord)))
         return;
     seguiRecordMostrato();
     const StatoPulsanti s = statoPulsanti(State(), m_permessi);

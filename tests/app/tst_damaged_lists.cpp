@@ -16,9 +16,16 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QtTest>
 
 namespace dlg = vlt::dialogs;
+
+// The count line says the list was read only in part, or not read.
+static bool contoDiceLetturaMancata(vlt::sorvane::Sorvane8_ML *lista) {
+    const QString conto = ctl<QLabel>(lista, "lblNumRecord")->text();
+    return conto == LeggiStringaLingua("LE30") || conto == LeggiStringaLingua("LE31");
+}
 
 class TstDamagedLists : public QObject {
     Q_OBJECT
@@ -86,6 +93,8 @@ private slots:
                 nomeLista);
             QVERIFY2(s.shown().size() == 1, qPrintable(descritti(s)));
             QCOMPARE(s.shown().at(0).text, LeggiStringaLingua("DE03"));
+            // The first list says what it holds: a part, or nothing read.
+            QVERIFY2(contoDiceLetturaMancata(lista), qPrintable(ctl<QLabel>(lista, "lblNumRecord")->text()));
             QVERIFY2(!contoComeIntero(lista, righe), qPrintable(ctl<QLabel>(lista, "lblNumRecord")->text()));
             lista->MoveToLastPage();
             QTest::qWait(100);
@@ -95,9 +104,24 @@ private slots:
             lista->PopulateList();
             QTest::qWait(100);
             QVERIFY2(s.shown().size() == 1, qPrintable(descritti(s)));
-            const QString conto = ctl<QLabel>(lista, "lblNumRecord")->text();
-            QVERIFY2(conto == LeggiStringaLingua("LE30") || conto == LeggiStringaLingua("LE31"),
-                     qPrintable(conto));
+            QVERIFY2(contoDiceLetturaMancata(lista), qPrintable(ctl<QLabel>(lista, "lblNumRecord")->text()));
+            if (tabella == "Contatti") {
+                // A search for an intact contact: found, or the list says it
+                // was not read whole; the damage is not told again.
+                auto *testo =
+                    ctl<QLineEdit>(*m.principale->Sezione(kSezioneAnagrafica), "txtAnagraficaTesto");
+                testo->setText(QStringLiteral("Contatto 1"));
+                testo->setModified(true);
+                QTest::keyClick(testo, Qt::Key_Return);
+                QTRY_VERIFY2_WITH_TIMEOUT(!lista->rst()->readingAside(), "the search never ended", 5000);
+                QTest::qWait(100);
+                bool trovato = false;
+                for (int r = 0; r < lista->RecordCount() && !trovato; ++r)
+                    trovato = lista->rst()->rowKey(r).toString() == QStringLiteral("C0000001");
+                QVERIFY2(trovato || contoDiceLetturaMancata(lista),
+                         qPrintable(ctl<QLabel>(lista, "lblNumRecord")->text()));
+                QVERIFY2(s.shown().size() == 1, qPrintable(descritti(s)));
+            }
         }
         conn.close();
         QCOMPARE(ContenutoFile(path), before);

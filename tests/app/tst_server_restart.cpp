@@ -23,7 +23,9 @@
 #include "platform/db/PagedQueryModel.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 #include <memory>
@@ -140,6 +142,15 @@ QString paroleDi(Guasto g) {
     return LeggiStringaLingua(g == Guasto::ServerFermo ? "DE05" : "DE04");
 }
 
+// Why g cannot be tried on this backend, or nullptr.
+const char *nonProvabile(Guasto g, const Ufficio &u) {
+    if (g == Guasto::ServerFermo && !u.server)
+        return "a server of one's own only";
+    if (g == Guasto::DatabaseTenuto && u.server)
+        return "the file's lock of another program (the server's is in tst_held_records)";
+    return nullptr;
+}
+
 } // namespace
 
 class TestServerRestart : public QObject {
@@ -149,6 +160,8 @@ private slots:
     void sectionOpenedWhileDown();
     void newRecordWhileDown_data();
     void newRecordWhileDown();
+    void listNotReadBarAgrees_data();
+    void listNotReadBarAgrees();
 };
 
 void TestServerRestart::sectionOpenedWhileDown_data() {
@@ -253,6 +266,70 @@ void TestServerRestart::newRecordWhileDown() {
     bar->button(vlt::rekalon::Pulsante::Nuovo)->trigger();
     QCOMPARE(bar->State(), int(vlt::rekalon::Inserimento));
     bar->Annulla();
+    QCOMPARE(u.script.unexpected(), 0);
+}
+
+void TestServerRestart::listNotReadBarAgrees_data() {
+    QTest::addColumn<int>("guasto");
+    QTest::addColumn<QString>("sezione");
+    for (const Guasto g : {Guasto::ServerFermo, Guasto::DatabaseTenuto}) {
+        const char *come = g == Guasto::ServerFermo ? "server stopped" : "database held";
+        QTest::addRow("register, %s", come) << int(g) << kSezioneProtocollo;
+        QTest::addRow("cases, %s", come) << int(g) << kSezionePratiche;
+    }
+}
+
+// The section's list read again ("Visualizza") while nothing answers: the
+// list says it was not read, and its bar claims no record the list does not
+// show: no count above the rows listed, no move to a record not listed.
+void TestServerRestart::listNotReadBarAgrees() {
+    QFETCH(int, guasto);
+    QFETCH(QString, sezione);
+    const Guasto g = Guasto(guasto);
+    Ufficio u;
+    QVERIFY(u.ok);
+    if (const char *perche = nonProvabile(g, u))
+        QSKIP(perche);
+    u.apri();
+    u.principale->VaiASezione(sezione);
+    auto *f = u.principale->Sezione(sezione);
+    QVERIFY(f);
+    const bool registro = sezione == kSezioneProtocollo;
+    Rekalon8_ML *bar = registro ? dynamic_cast<frmProtocollo *>(f)->BarraNavigazioneRecord()
+                                : ctl<Rekalon8_ML>(*f, "BarraNavigazionePratiche");
+    auto *lista = ctl<vlt::sorvane::Sorvane8_ML>(*f, registro ? "sorvaneProtocolli" : "sorvanePratiche");
+    QVERIFY2(u.avvisi().isEmpty(), qPrintable(u.parole()));
+    QVERIFY(contati(bar) > 1);
+
+    QVERIFY(u.ferma(g));
+    ctl<QPushButton>(*f, registro ? "cmdFiltraProtocollo" : "cmdVisualizzaPratiche")->click();
+    QTest::qWait(200);
+    // Told at most once (a failure told already in this run is not again).
+    QVERIFY2(u.avvisi().size() <= 1, qPrintable(u.parole()));
+    const QString conto = ctl<QLabel>(lista, "lblNumRecord")->text();
+    if (conto == LeggiStringaLingua("LE30") || conto == LeggiStringaLingua("LE31")) {
+        const int mostrate = lista->righe()->rowCount();
+        QVERIFY2(contati(bar) <= mostrate,
+                 qPrintable(bar->recordBox()->text() + QStringLiteral(" / ") + conto));
+        if (mostrate == 0) {
+            for (const auto p : {vlt::rekalon::Pulsante::Primo, vlt::rekalon::Pulsante::Precedente,
+                                 vlt::rekalon::Pulsante::Successivo, vlt::rekalon::Pulsante::Ultimo,
+                                 vlt::rekalon::Pulsante::Modifica, vlt::rekalon::Pulsante::Elimina})
+                QVERIFY2(!bar->button(p)->isEnabled(), qPrintable(QString::number(int(p))));
+        }
+    } else {
+        // Read all the same (rows kept from before): the bar counts them.
+        QCOMPARE(contati(bar), lista->RecordCount());
+    }
+
+    // Back again: the list and the bar read it all, with no further box.
+    u.riprendi(g);
+    u.script.clear();
+    ctl<QPushButton>(*f, registro ? "cmdFiltraProtocollo" : "cmdVisualizzaPratiche")->click();
+    QTest::qWait(200);
+    QVERIFY2(u.avvisi().isEmpty(), qPrintable(u.parole()));
+    QCOMPARE(contati(bar), lista->RecordCount());
+    QVERIFY(contati(bar) > 1);
     QCOMPARE(u.script.unexpected(), 0);
 }
 
