@@ -70,19 +70,14 @@ QString PrimoUso(vlt::db::Connection &conn, int id, int attesaMassimaMs, std::in
 // The refusal while entries or cases still name the key in colonna: the
 // count of those user idUtente may see (chiaveTesto), the others in one line
 // without a number; "" when none does.
-QString UsoVisibile(vlt::db::Connection &conn, int idUtente, RecordUsi record, const char *colonna, int id,
-                    int attesaMassimaMs, const char *chiaveTesto) {
-    const QString tabella =
-        record == RecordUsi::Protocolli ? QStringLiteral("Protocolli") : QStringLiteral("Pratiche");
-    const QString c = QString::fromLatin1(colonna);
-    if (!NomeSQLSemplice(c))
-        return ContaNonRiuscita(kContaFallita);
+// da: the FROM text of ContaUsiVisibili, its one value id.
+QString UsoVisibileDa(vlt::db::Connection &conn, int idUtente, RecordUsi record, const QString &da, int id,
+                      int attesaMassimaMs, const char *chiaveTesto) {
     CondizioneSQL visibili;
     UsiVisibili usi;
     LetturaNonRiuscita esito;
     if (!LeggiCondizioneUsi(conn, idUtente, record, attesaMassimaMs, &visibili, &esito) ||
-        !ContaUsiVisibili(conn, QStringLiteral("%1 WHERE %1.%2 = ?").arg(tabella, c), {id}, visibili,
-                          attesaMassimaMs, &usi, &esito))
+        !ContaUsiVisibili(conn, da, {id}, visibili, attesaMassimaMs, &usi, &esito))
         return ContaNonRiuscita(esito.occupato ? kContaOccupata : kContaFallita);
     if (usi.visibili == 0)
         return usi.nascosti ? LeggiStringaLingua(QStringLiteral("RA18")) : QString();
@@ -90,6 +85,17 @@ QString UsoVisibile(vlt::db::Connection &conn, int idUtente, RecordUsi record, c
     if (usi.nascosti)
         t += QLatin1Char('\n') + LeggiStringaLingua(QStringLiteral("RA17"));
     return t;
+}
+
+QString UsoVisibile(vlt::db::Connection &conn, int idUtente, RecordUsi record, const char *colonna, int id,
+                    int attesaMassimaMs, const char *chiaveTesto) {
+    const QString tabella =
+        record == RecordUsi::Protocolli ? QStringLiteral("Protocolli") : QStringLiteral("Pratiche");
+    const QString c = QString::fromLatin1(colonna);
+    if (!NomeSQLSemplice(c))
+        return ContaNonRiuscita(kContaFallita);
+    return UsoVisibileDa(conn, idUtente, record, QStringLiteral("%1 WHERE %1.%2 = ?").arg(tabella, c), id,
+                         attesaMassimaMs, chiaveTesto);
 }
 
 const QString kFont = QStringLiteral("<font size='2' face='Verdana, Arial, Helvetica, sans-serif'>");
@@ -166,9 +172,17 @@ QString MotivoUtenteNonEliminabile(vlt::db::Connection &conn, int idUtente, int 
               attesaMassimaMs);
     if (n != 0)
         return n < 0 ? ContaNonRiuscita(n) : LeggiStringaLingua(QStringLiteral("0729")) + seguito;
-    return PrimoUso(
-        conn, idUtente, attesaMassimaMs,
-        {{"DettaglioSettoriUtenti", "IDUtente", "RA03"}, {"DettaglioPraticheUtenti", "IDUtente", "RA04"}});
+    const QString settori =
+        PrimoUso(conn, idUtente, attesaMassimaMs, {{"DettaglioSettoriUtenti", "IDUtente", "RA03"}});
+    if (!settori.isEmpty())
+        return settori;
+    // The notifications of cases the reader may not see are told without a
+    // number; a row whose case is gone counts among those.
+    return UsoVisibileDa(
+        conn, idUtenteCorrente, RecordUsi::Pratiche,
+        QStringLiteral("DettaglioPraticheUtenti LEFT JOIN Pratiche ON Pratiche.IDPratica = "
+                       "DettaglioPraticheUtenti.IDPratica WHERE DettaglioPraticheUtenti.IDUtente = ?"),
+        idUtente, attesaMassimaMs, "RA04");
 }
 
 QString MotivoSettoreNonEliminabile(vlt::db::Connection &conn, int idSettore, int numeroSettori, int idUtente,

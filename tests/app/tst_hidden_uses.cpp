@@ -64,19 +64,22 @@ private slots:
 
 void TstHiddenUses::refusalsCountOnlyVisible_data() {
     QTest::addColumn<int>("utente");
-    QTest::addColumn<QStringList>("attesi"); // scheme, document type, correspondence type, sector
+    // scheme, document type, correspondence type, sector, a user notified of a case
+    QTest::addColumn<QStringList>("attesi");
     QTest::newRow("outside the sector")
         << 4
-        << QStringList{L("TS02") + "\n" + L("TS10"), conN("RA02", 1) + "\n" + L("RA17"), L("RA18"),
+        << QStringList{L("TS02") + "\n" + L("TS10"), conN("RA02", 1) + "\n" + L("RA17"), L("RA18"), L("RA18"),
                        L("RA18")};
-    QTest::newRow("member of the sector")
-        << 2 << QStringList{L("TS02") + "\n" + L("TS07"), conN("RA02", 2), conN("RA01", 1), conN("RA05", 1)};
+    QTest::newRow("member of the sector") << 2
+                                          << QStringList{L("TS02") + "\n" + L("TS07"), conN("RA02", 2),
+                                                         conN("RA01", 1), conN("RA05", 1), conN("RA04", 1)};
 }
 
 // Class "1 Esposti" under title "II Affari riservati" holds only the
 // reserved entry 11; the document type "Perizia riservata" is given to
 // everyone's entry 10 and to entry 11, the correspondence type "Riservata"
-// to entry 11 alone; sector 3 holds only a case of its own members.
+// to entry 11 alone; sector 3 holds only a case of its own members, of
+// which user 5 was notified.
 void TstHiddenUses::refusalsCountOnlyVisible() {
     QFETCH(int, utente);
     QFETCH(QStringList, attesi);
@@ -96,6 +99,9 @@ void TstHiddenUses::refusalsCountOnlyVisible() {
         u.c.exec(
             "INSERT INTO Pratiche (IDPratica, Titolo, Chiusa, IDUtente, IDSettore) VALUES (8, 'Ispezione', "
             "0, 2, 3)") &&
+        u.c.exec("INSERT INTO Utenti (IDUtente, UserID, VisualizzaSoloPropri) VALUES (5, 'lucia', 0)") &&
+        u.c.exec("INSERT INTO DettaglioPraticheUtenti (IDDettaglio, IDPratica, IDUtente, IDUtenteSegnalante, "
+                 "Letto) VALUES (1, 8, 5, 2, 0)") &&
         u.c.exec("UPDATE Protocolli SET IDTipoDocumento = 7 WHERE IDProtocollo IN (10, 11)") &&
         u.c.exec("UPDATE Protocolli SET IDTitolo = 1, IDClasse = 5, IDTipoCorrispondenza = 8 WHERE "
                  "IDProtocollo = 11"));
@@ -113,6 +119,7 @@ void TstHiddenUses::refusalsCountOnlyVisible() {
     QCOMPARE(MotivoTipoNonEliminabile(u.c, Tipo::Documento, 7, utente), attesi.at(1));
     QCOMPARE(MotivoTipoNonEliminabile(u.c, Tipo::Corrispondenza, 8, utente), attesi.at(2));
     QCOMPARE(MotivoSettoreNonEliminabile(u.c, 3, 3, utente), attesi.at(3));
+    QCOMPARE(MotivoUtenteNonEliminabile(u.c, 5, utente), attesi.at(4));
     // Nothing was deleted, and the sector of the reserved entry is still
     // refused without a number.
     QCOMPARE(MotivoSettoreNonEliminabile(u.c, 2, 3, utente), L("0695"));
