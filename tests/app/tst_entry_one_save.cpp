@@ -160,6 +160,32 @@ private slots:
             QVERIFY(script.texts().value(0).contains("01/03/2024"));
     }
 
+    // Neither the documents folder nor the place kept aside can take the
+    // files: the entry is stored and the box promises no later offer.
+    void documentiNeMessiDaParteNeSpostati() {
+        vlt::dialogs::Script script;
+        Finestra f;
+        QVERIFY(f.ok);
+        QFile blocco(Stato().CartellaDocumenti + "/2");
+        QVERIFY(blocco.open(QIODevice::WriteOnly));
+        blocco.close();
+        const QString radice = f.pannello->RadicePreparazione();
+        const QString attesa = PendingFolder(radice, f.conn.fileName(), 2);
+        const QString daParte = radice + "/" + attesa.mid(radice.size() + 1).section('/', 0, 0);
+        QVERIFY(QDir(daParte).removeRecursively() && QDir().mkpath(QFileInfo(daParte).path()));
+        QFile tappo(daParte);
+        QVERIFY(tappo.open(QIODevice::WriteOnly));
+        tappo.close();
+        f.nuovo("Con allegato", "02/05/2024");
+        QVERIFY(f.allega("lettera.pdf"));
+        f.bar->Update();
+        QCOMPARE(script.shown().size(), 1);
+        QVERIFY2(script.texts().value(0).contains(LeggiStringaLingua("PE37")),
+                 qPrintable(script.texts().value(0)));
+        QVERIFY(!script.texts().value(0).contains(LeggiStringaLingua("PE32")));
+        QCOMPARE(f.conta("SELECT COUNT(*) FROM Protocolli WHERE IDProtocollo = 2"), 1);
+    }
+
     // The documents folder cannot take the files: the entry is stored, the
     // user is told at once, the files stay staged; opening the entry again
     // offers the move, which puts them in place (the leftovers of an earlier

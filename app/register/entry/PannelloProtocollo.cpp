@@ -1635,7 +1635,7 @@ void PannelloProtocollo::spostaDocumentiRegistrati(const QString &chiave, bool c
         if (SalvaCartellaLavoroProtocollo(chiave))
             memorizzaFileAssociato(id);
         else
-            avvisaDocumentiNonSpostati(chiave, QString());
+            avvisaDocumentiNonSpostati(chiave, QString(), false);
         return;
     }
     if (consegna)
@@ -1673,10 +1673,12 @@ void PannelloProtocollo::memorizzaFileAssociato(int IDProtocollo) {
         impostaCasella(CasellaFileAssociato, chiave);
 }
 
-void PannelloProtocollo::avvisaDocumentiNonSpostati(const QString &chiave, const QString &errore) {
+void PannelloProtocollo::avvisaDocumentiNonSpostati(const QString &chiave, const QString &errore,
+                                                    bool messiDaParte) {
     dlg::ParentWindowScope finestra(window());
+    // Offered again only when they were kept aside under the entry's key.
     QString t = LeggiStringaLingua(QStringLiteral("PE31")) + QStringLiteral("\r\n") +
-                LeggiStringaLingua(QStringLiteral("PE32"));
+                LeggiStringaLingua(messiDaParte ? QStringLiteral("PE32") : QStringLiteral("PE37"));
     t.replace(QStringLiteral("[C]"), Stato().CartellaDocumenti + QLatin1Char('/') + chiave);
     dlg::MsgBox(t, dlg::OKOnly | dlg::Critical, LeggiStringaLingua(QStringLiteral("0014")), errore);
 }

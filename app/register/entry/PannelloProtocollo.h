@@ -386,7 +386,7 @@ private:
     QString cartellaPreparazione() const;
     bool consegnaDocumenti(int IDProtocollo, bool avvisa);
     void memorizzaFileAssociato(int IDProtocollo);
-    void avvisaDocumentiNonSpostati(const QString &chiave, const QString &errore);
+    void avvisaDocumentiNonSpostati(const QString &chiave, const QString &errore, bool messiDaParte = true);
     // The entry shown has documents waiting: the user may move them now.
     void offriDocumentiInAttesa(int IDProtocollo);
     void ritiraAnteprimaNumero();
