@@ -196,6 +196,10 @@ void frmDettagliNotifica::cmdVai_Click() {
                              kTitoloProgramma);
         return;
     }
+    // The reminder first, while its box is on screen: a refused one keeps
+    // the dialog open with what was typed, as "OK" does.
+    if (!ScriviAvvisoSeCambiato())
+        return;
     hide();
     // A record being typed stays: the jump only shows its section, unread.
     const bool inModifica = RecordInModifica && RecordInModifica();
@@ -205,7 +209,6 @@ void frmDettagliNotifica::cmdVai_Click() {
         else
             SegnaPraticaComeLetta(m_conn, m_id);
     }
-    ScriviAvvisoSeCambiato();
     Vai(m_IDRecord);
     accept();
 }

@@ -838,6 +838,7 @@ private slots:
         QTest::newRow("left here") << 0;
         QTest::newRow("typed here") << 1;
         QTest::newRow("moved here") << 2;
+        QTest::newRow("typed here, Vai") << 3;
     }
     // A notification's reminder set in both programs: the later never
     // overwrites the other's unseen.
@@ -852,29 +853,35 @@ private slots:
         QVERIFY(u.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDDettaglio, IDProtocollo, IDUtente, "
                          "IDUtenteSegnalante, Letto) VALUES (1, 1, 1, 1, 0)"));
         frmDettagliProtocolloNotificato d(p.finestre, 1);
+        QList<int> saltiA;
+        d.Vai = [&](int id) { saltiA << id; };
         d.VisualizzaDettagliProtocollo(1, QString());
         d.show();
         QVERIFY(u.c.exec("UPDATE DettaglioProtocolliUtenti SET DataAvviso = '2024-05-02 09:00:00'"));
         auto *box = d.findChild<QLineEdit *>("txtDataAvviso");
-        if (qui == 1)
+        if (qui == 1 || qui == 3)
             box->setText("03/05/2024 10:00");
         else if (qui == 2)
             d.SpostaAvviso(3600);
         const QString typed = box->text();
-        d.cmdOK_Click();
+        const auto chiudi = [&] { qui == 3 ? d.cmdVai_Click() : d.cmdOK_Click(); };
+        chiudi();
         const QStringList shown = avvisi(p.script);
         if (qui == 0) {
             QVERIFY2(shown.isEmpty(), qPrintable(shown.join(" | ")));
             QVERIFY(!d.isVisible());
-        } else if (qui == 1) {
-            // Refused at the close: the dialog stays with what was typed.
+        } else if (qui == 1 || qui == 3) {
+            // Refused at the close: the dialog stays with what was typed,
+            // and "Vai" jumps nowhere yet.
             QCOMPARE(shown.size(), 1);
             QVERIFY2(shown.at(0).contains(LeggiStringaLingua("1205") + ": 02/05/2024 09:00"),
                      qPrintable(shown.at(0)));
             QVERIFY(d.isVisible());
             QCOMPARE(box->text(), typed);
-            d.cmdOK_Click();
+            QVERIFY(saltiA.isEmpty());
+            chiudi();
             QVERIFY(!d.isVisible());
+            QCOMPARE(saltiA, qui == 3 ? QList<int>{1} : QList<int>{});
             QCOMPARE(avvisi(p.script).size(), 1);
         } else {
             // Refused when moved, before the close.
