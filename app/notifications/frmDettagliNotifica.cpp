@@ -4,6 +4,7 @@
 #include "app/notifications/CalendarioAvviso.h"
 #include "app/notifications/frmSegnalaAdUtente.h"
 #include "core/register/CondizioniVisibilita.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/DateText.h"
 #include "core/text/Language.h"
@@ -41,6 +42,14 @@ QString conteggioFile(const QString &sottocartella) {
     return n < 0 ? QString() : QString::number(n);
 }
 } // namespace
+
+bool ScritturaNotificaRiuscita(QWidget *finestra, db::Connection &c, bool ok, const char *chiave) {
+    if (!ok) {
+        vlt::dialogs::ParentWindowScope scope(finestra);
+        MostraErroreDatabase(QStringLiteral("ScritturaNotifica "), c, false, {}, LeggiStringaLingua(chiave));
+    }
+    return ok;
+}
 
 frmDettagliNotifica::frmDettagliNotifica(db::Connection &conn, TipoNotifica tipo, int IDDettaglio,
                                          QWidget *parent)
@@ -150,9 +159,19 @@ bool frmDettagliNotifica::ScriviAvviso() {
         return false;
     }
     case EsitoAvviso::NonScritto:
-        break;
+        // The date typed stays in its box and the dialog open.
+        return ScritturaNotificaRiuscita(this, m_conn, false, "NT10");
     }
     return true;
+}
+
+bool frmDettagliNotifica::SegnaLetta(bool letta) {
+    bool ok = true;
+    if (m_tipo == TipoNotifica::Protocollo)
+        ok = letta ? SegnaProtocolloComeLetto(m_conn, m_id) : SegnaProtocolloComeNonLetto(m_conn, m_id);
+    else
+        ok = letta ? SegnaPraticaComeLetta(m_conn, m_id) : SegnaPraticaComeNonLetta(m_conn, m_id);
+    return ScritturaNotificaRiuscita(this, m_conn, ok, "NT09");
 }
 
 // Closing writes the reminder only when this user changed it: one another
@@ -165,21 +184,13 @@ bool frmDettagliNotifica::ScriviAvvisoSeCambiato() {
 // A refused reminder keeps the dialog open with the text typed, beside the
 // box that names the stored one.
 void frmDettagliNotifica::cmdLetto_Click() {
-    if (!ScriviAvvisoSeCambiato())
-        return;
-    if (m_tipo == TipoNotifica::Protocollo)
-        SegnaProtocolloComeLetto(m_conn, m_id);
-    else
-        SegnaPraticaComeLetta(m_conn, m_id);
-    accept();
+    if (ScriviAvvisoSeCambiato() && SegnaLetta(true))
+        accept();
 }
 
 void frmDettagliNotifica::cmdDaLeggere_Click() {
-    if (m_tipo == TipoNotifica::Protocollo)
-        SegnaProtocolloComeNonLetto(m_conn, m_id);
-    else
-        SegnaPraticaComeNonLetta(m_conn, m_id);
-    accept();
+    if (SegnaLetta(false))
+        accept();
 }
 
 void frmDettagliNotifica::cmdOK_Click() {
@@ -200,15 +211,11 @@ void frmDettagliNotifica::cmdVai_Click() {
     // the dialog open with what was typed, as "OK" does.
     if (!ScriviAvvisoSeCambiato())
         return;
-    hide();
     // A record being typed stays: the jump only shows its section, unread.
     const bool inModifica = RecordInModifica && RecordInModifica();
-    if (!inModifica && DaRicevute) {
-        if (m_tipo == TipoNotifica::Protocollo)
-            SegnaProtocolloComeLetto(m_conn, m_id);
-        else
-            SegnaPraticaComeLetta(m_conn, m_id);
-    }
+    if (!inModifica && DaRicevute && !SegnaLetta(true))
+        return;
+    hide();
     Vai(m_IDRecord);
     accept();
 }
@@ -301,8 +308,13 @@ frmDettagliPraticaNotificata::frmDettagliPraticaNotificata(db::Connection &conn,
     m_campi->addRow(LeggiStringaLingua("1929"), imgcomboPriorita);
     vlt::form::setAccessibleNames(
         {{txtNoteTrattativa, LeggiStringaLingua("FR05")}, {imgcomboPriorita, LeggiStringaLingua("1929")}});
-    connect(imgcomboPriorita, &QComboBox::activated, this,
-            [this] { ImpostaPriorita(m_conn, m_id, imgcomboPriorita->currentData().toInt()); });
+    connect(imgcomboPriorita, &QComboBox::activated, this, [this] {
+        // A priority not stored is not shown as stored.
+        if (!ScritturaNotificaRiuscita(
+                this, m_conn, ImpostaPriorita(m_conn, m_id, imgcomboPriorita->currentData().toInt()), "NT11"))
+            imgcomboPriorita->setCurrentIndex(
+                qBound(0, LeggiNotifica(m_conn, TipoNotifica::Pratica, m_id).Priorita, 4));
+    });
     resize(520, 440);
 }
 

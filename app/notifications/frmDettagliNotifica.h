@@ -22,6 +22,10 @@ namespace vlt::db {
 class Connection;
 }
 
+// A notification's read mark, reminder or priority written (ok) or told in
+// the program's words over finestra: `chiave` names what was not stored.
+bool ScritturaNotificaRiuscita(QWidget *finestra, vlt::db::Connection &c, bool ok, const char *chiave);
+
 // Its controls are its own: callers and tests reach them by name and read
 // the window's state through the accessors.
 class frmDettagliNotifica : public QDialog {
@@ -73,6 +77,8 @@ protected:
     std::optional<QString> m_avvisoRifiutato;
 
 private:
+    // Read (true) or unread in the database; a failure is told.
+    bool SegnaLetta(bool letta);
     void creaControlli();
     void collega();
     bool m_chiusa = false;

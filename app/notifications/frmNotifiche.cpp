@@ -532,7 +532,11 @@ void frmNotifiche::cmdDaLeggere_Click() {
                               : QModelIndex();
     if (!i.isValid())
         return;
-    SegnaProtocolloComeNonLetto(m_ospite.connessione(), i.siblingAtColumn(0).data(sorvane::TagRole).toInt());
+    ScritturaNotificaRiuscita(
+        this, m_ospite.connessione(),
+        SegnaProtocolloComeNonLetto(m_ospite.connessione(),
+                                    i.siblingAtColumn(0).data(sorvane::TagRole).toInt()),
+        "NT09");
     VisualizzaProtocolliNotificati();
 }
 
@@ -542,7 +546,10 @@ void frmNotifiche::cmdPraticaDaLeggere_Click() {
                               : QModelIndex();
     if (!i.isValid())
         return;
-    SegnaPraticaComeNonLetta(m_ospite.connessione(), i.siblingAtColumn(0).data(sorvane::TagRole).toInt());
+    ScritturaNotificaRiuscita(
+        this, m_ospite.connessione(),
+        SegnaPraticaComeNonLetta(m_ospite.connessione(), i.siblingAtColumn(0).data(sorvane::TagRole).toInt()),
+        "NT09");
     VisualizzaPraticheNotificate();
 }
 

@@ -89,9 +89,11 @@ bool memorizza(Connection &c, TipoNotifica tipo, int IDRecord, const Segnalazion
 }
 
 bool segna(Connection &c, TipoNotifica tipo, int IDDettaglio, bool letto, const QDateTime &adesso) {
-    return c.exec(QStringLiteral("UPDATE %1 SET Letto = ?, DataLettura = ? WHERE IDDettaglio = ?")
-                      .arg(TabellaNotifiche(tipo)),
-                  {letto ? 1 : 0, letto ? dataOVuoto(adesso) : QVariant(), IDDettaglio});
+    return vlt::db::writeInTurn(c, [&] {
+        return c.exec(QStringLiteral("UPDATE %1 SET Letto = ?, DataLettura = ? WHERE IDDettaglio = ?")
+                          .arg(TabellaNotifiche(tipo)),
+                      {letto ? 1 : 0, letto ? dataOVuoto(adesso) : QVariant(), IDDettaglio});
+    });
 }
 
 // The joins that decide which notifications a list shows, shared by the due
@@ -321,8 +323,10 @@ EsitoAvviso ImpostaDataAvvisoMostrata(Connection &c, TipoNotifica tipo, int chia
 }
 
 bool ImpostaPriorita(Connection &c, int IDDettaglio, int priorita) {
-    return c.exec(QStringLiteral("UPDATE DettaglioPraticheUtenti SET Priorita = ? WHERE IDDettaglio = ?"),
-                  {priorita >= 1 && priorita <= 4 ? QVariant(priorita) : QVariant(), IDDettaglio});
+    return vlt::db::writeInTurn(c, [&] {
+        return c.exec(QStringLiteral("UPDATE DettaglioPraticheUtenti SET Priorita = ? WHERE IDDettaglio = ?"),
+                      {priorita >= 1 && priorita <= 4 ? QVariant(priorita) : QVariant(), IDDettaglio});
+    });
 }
 
 bool DataAvvisoInNotifica(Connection &c, TipoNotifica tipo, int IDRecord, int IDUtenteSegnalante,

@@ -70,8 +70,9 @@ bool EliminaUtenteDestinatario(vlt::db::Connection &c, TipoNotifica tipo, int ID
 
 // --- Read state and reminders --------------------------------------------------
 
-// Marks one row read (DataLettura now) or unread (DataLettura emptied). A key
-// of no row changes nothing and is no failure.
+// Marks one row read (DataLettura now) or unread (DataLettura emptied), in
+// the write turn; false when it failed (c's last failure says why). A key of
+// no row changes nothing and is no failure.
 bool SegnaProtocolloComeLetto(vlt::db::Connection &c, int IDDettaglio,
                               const QDateTime &adesso = QDateTime::currentDateTime());
 bool SegnaProtocolloComeNonLetto(vlt::db::Connection &c, int IDDettaglio);

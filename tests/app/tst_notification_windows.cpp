@@ -99,6 +99,24 @@ RecordDaSegnalare voce(bool memorizzato, bool modifica = true) {
     return r;
 }
 
+// Notification 1, from user 2 to the signed-in user, on entry 1 or case 1,
+// and its detail window; null when it could not be stored.
+std::unique_ptr<frmDettagliNotifica> dettaglio(Mondo &m, bool pratica, bool letto = false) {
+    const QString tabella = pratica ? "DettaglioPraticheUtenti" : "DettaglioProtocolliUtenti";
+    if (!m.c.exec("INSERT INTO " + tabella + " (IDDettaglio, " + (pratica ? "IDPratica" : "IDProtocollo") +
+                      ", IDUtente, IDUtenteSegnalante, Letto) VALUES (1, 1, 1, 2, ?)",
+                  {letto ? 1 : 0}))
+        return {};
+    if (pratica) {
+        auto *p = new frmDettagliPraticaNotificata(m.c, 1);
+        p->VisualizzaDettagliPratica(1, QString());
+        return std::unique_ptr<frmDettagliNotifica>(p);
+    }
+    auto *p = new frmDettagliProtocolloNotificato(m.c, 1);
+    p->VisualizzaDettagliProtocollo(1, QString());
+    return std::unique_ptr<frmDettagliNotifica>(p);
+}
+
 } // namespace
 
 class TstNotificationWindows : public QObject {
@@ -122,6 +140,8 @@ private slots:
     void detailCalendarWritesTheReminder();
     void shiftButtonsMoveTheReminder_data();
     void shiftButtonsMoveTheReminder();
+    void writeNotStoredIsTold_data();
+    void writeNotStoredIsTold();
 };
 
 void TstNotificationWindows::ticksOnStoredEntry() {
@@ -594,18 +614,8 @@ void TstNotificationWindows::detailCalendarWritesTheReminder() {
     Mondo m;
     QVERIFY(m.ok);
     const QString tabella = pratica ? "DettaglioPraticheUtenti" : "DettaglioProtocolliUtenti";
-    QVERIFY(m.c.exec("INSERT INTO " + tabella + " (IDDettaglio, " + (pratica ? "IDPratica" : "IDProtocollo") +
-                     ", IDUtente, IDUtenteSegnalante, Letto) VALUES (1, 1, 1, 2, 0)"));
-    std::unique_ptr<frmDettagliNotifica> d;
-    if (pratica) {
-        auto *p = new frmDettagliPraticaNotificata(m.c, 1);
-        p->VisualizzaDettagliPratica(1, QString());
-        d.reset(p);
-    } else {
-        auto *p = new frmDettagliProtocolloNotificato(m.c, 1);
-        p->VisualizzaDettagliProtocollo(1, QString());
-        d.reset(p);
-    }
+    const std::unique_ptr<frmDettagliNotifica> d = dettaglio(m, pratica);
+    QVERIFY(d);
     d->show();
     const QString avviso = "SELECT DataAvviso FROM " + tabella + " WHERE IDDettaglio = 1";
     scegliSulCalendario(ctl<QPushButton>(*d, "cmdDataAvviso"), QDate());
@@ -653,6 +663,69 @@ void TstNotificationWindows::shiftButtonsMoveTheReminder() {
     QCOMPARE(
         LeggiDataAvviso(m.c.scalar("SELECT DataAvviso FROM DettaglioProtocolliUtenti WHERE IDDettaglio = 1")),
         LeggiDataOraTesto(atteso));
+}
+
+void TstNotificationWindows::writeNotStoredIsTold_data() {
+    QTest::addColumn<QString>("come");
+    QTest::addColumn<QString>("chiave");
+    QTest::newRow("Segna come già letto") << "letto"
+                                          << "NT09";
+    QTest::newRow("Segna come da leggere") << "daLeggere"
+                                           << "NT09";
+    QTest::newRow("reminder typed, OK") << "avviso"
+                                        << "NT10";
+    QTest::newRow("Vai from the received view") << "vai"
+                                                << "NT09";
+    QTest::newRow("priority") << "priorita"
+                              << "NT11";
+}
+
+// A mark, reminder or priority the database refuses is told in the
+// program's words; the dialog stays with what the clerk typed or chose back
+// at what is stored, and no jump is made.
+void TstNotificationWindows::writeNotStoredIsTold() {
+    QFETCH(QString, come);
+    QFETCH(QString, chiave);
+    Mondo m;
+    QVERIFY(m.ok);
+    const bool pratica = come == "priorita";
+    const QString tabella = pratica ? "DettaglioPraticheUtenti" : "DettaglioProtocolliUtenti";
+    const std::unique_ptr<frmDettagliNotifica> d = dettaglio(m, pratica, come == "daLeggere");
+    QVERIFY(d);
+    int vai = 0;
+    d->Vai = [&](int id) { vai = id; };
+    d->DaRicevute = true;
+    d->show();
+    dlg::Script script;
+    const bool sqlite = m.c.dialect() == vlt::db::Dialect::SQLite;
+    QVERIFY(m.c.exec(sqlite ? "PRAGMA query_only = 1" : "SET default_transaction_read_only = on"));
+    auto *avviso = ctl<QLineEdit>(*d, "txtDataAvviso");
+    if (come == "letto") {
+        d->cmdLetto_Click();
+    } else if (come == "daLeggere") {
+        d->cmdDaLeggere_Click();
+    } else if (come == "avviso") {
+        avviso->setText("03/05/2031 10:00");
+        d->cmdOK_Click();
+    } else if (come == "vai") {
+        d->cmdVai_Click();
+    } else {
+        auto *priorita = ctl<QComboBox>(*d, "imgcomboPriorita");
+        priorita->setCurrentIndex(3);
+        emit priorita->activated(3);
+        QCOMPARE(priorita->currentIndex(), 0);
+    }
+    QVERIFY(m.c.exec(sqlite ? "PRAGMA query_only = 0" : "SET default_transaction_read_only = off"));
+    QCOMPARE(script.shown().size(), 1);
+    QVERIFY2(script.shown().first().text.startsWith(LeggiStringaLingua(chiave)),
+             qPrintable(script.shown().first().text));
+    QVERIFY(d->isVisible());
+    QCOMPARE(vai, 0);
+    QCOMPARE(avviso->text(), come == "avviso" ? QString("03/05/2031 10:00") : QString());
+    QCOMPARE(m.c.scalar("SELECT COUNT(*) FROM " + tabella + " WHERE Letto = " +
+                        (come == "daLeggere" ? "1" : "0") + " AND DataAvviso IS NULL AND Priorita IS NULL")
+                 .toInt(),
+             1);
 }
 
 QTEST_MAIN(TstNotificationWindows)
