@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPrinterInfo>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -245,6 +246,7 @@ bool PannelloOpzioniUtente::CaricaImpostazioniUtente(int IDUtente) {
     // The stored values are shown, not stored again.
     m_caricamento = true;
     optInvioEmail[v->ModoInvio]->setChecked(true);
+    m_modoInvio = v->ModoInvio;
     // Without the barcode font here the box shows clear for this computer;
     // the user's row keeps the option for the others.
     const bool codBarre = v->StampaCodBarre && FontCodiceABarrePresente();
@@ -263,7 +265,8 @@ bool PannelloOpzioniUtente::CaricaImpostazioniUtente(int IDUtente) {
     m_mostrati.mostra(QStringLiteral("MargineSuperioreEtichetta"), txtMargineEtichettaSuperiore->text());
     // A printer not installed here shows none, but is the one stored.
     m_mostrati.mostra(QStringLiteral("StampanteEtichette"), v->StampanteEtichette);
-    optAssociazioneFile[qBound(0, v->DopoAssociazioneFile, 2)]->setChecked(true);
+    m_associazione = qBound(0, v->DopoAssociazioneFile, 2);
+    optAssociazioneFile[m_associazione]->setChecked(true);
     chkMostraNoteProtocollo->setChecked(v->NoteInListaProtocolli);
     chkOrdinamentoProtocolliCrescente->setChecked(v->OrdinamentoProtocolliCrescente);
     chkOrdinamentoPraticheCrescente->setChecked(v->OrdinamentoPraticheCrescente);
@@ -279,11 +282,21 @@ bool PannelloOpzioniUtente::CaricaImpostazioniUtente(int IDUtente) {
     return true;
 }
 
-void PannelloOpzioniUtente::Scrivi(const QString &colonna, const QVariant &valore) {
+bool PannelloOpzioniUtente::Scrivi(const QString &colonna, const QVariant &valore) {
     if (m_caricamento || m_idUtente == 0)
-        return;
+        return true;
     dialogs::ParentWindowScope finestra(window());
-    ScriviOpzioneUtente(m_conn, m_idUtente, colonna, valore);
+    return ScriviOpzioneUtente(m_conn, m_idUtente, colonna, valore);
+}
+
+// A tick the database did not take (the failure already told) is put back:
+// the box shows what is stored.
+bool PannelloOpzioniUtente::ScriviSpunta(QCheckBox *box, const QString &colonna) {
+    if (Scrivi(colonna, box->isChecked()))
+        return true;
+    const QSignalBlocker fermo(box);
+    box->setChecked(!box->isChecked());
+    return false;
 }
 
 bool PannelloOpzioniUtente::ScriviSeCambiato(const QString &colonna, const QString &testo, QWidget *box) {
@@ -301,18 +314,19 @@ bool PannelloOpzioniUtente::ScriviSeCambiato(const QString &colonna, const QStri
 void PannelloOpzioniUtente::chkFlag_Click(QCheckBox *box, const QString &colonna) {
     if (m_caricamento)
         return;
-    AggiornaOpzioneUtenteInMemoria(m_opzioni, colonna, box->isChecked());
-    Scrivi(colonna, box->isChecked());
+    if (ScriviSpunta(box, colonna))
+        AggiornaOpzioneUtenteInMemoria(m_opzioni, colonna, box->isChecked());
 }
 
 void PannelloOpzioniUtente::chkMostraNoteProtocollo_Click() {
     if (m_caricamento)
         return;
+    // Stored first: the register reads the column when it rebuilds its list.
+    if (!ScriviSpunta(chkMostraNoteProtocollo, QStringLiteral("NoteInListaProtocolli")))
+        return;
     const bool v = chkMostraNoteProtocollo->isChecked();
     m_opzioni.NoteInListaProtocolli = v;
     MemorizzaLayoutOpzione(QStringLiteral("NoteInListaProtocolli"), v);
-    // Stored first: the register reads the column when it rebuilds its list.
-    Scrivi(QStringLiteral("NoteInListaProtocolli"), v);
     if (ApplicaAlleSezioni)
         ApplicaAlleSezioni(QStringLiteral("NoteInListaProtocolli"), v);
 }
@@ -326,20 +340,33 @@ void PannelloOpzioniUtente::chkCodBarre_Click() {
         emit FontMancante();
         return;
     }
-    m_opzioni.StampaCodBarre = chkCodBarre->isChecked();
-    Scrivi(QStringLiteral("StampaCodBarre"), chkCodBarre->isChecked());
+    if (ScriviSpunta(chkCodBarre, QStringLiteral("StampaCodBarre")))
+        m_opzioni.StampaCodBarre = chkCodBarre->isChecked();
 }
 
 void PannelloOpzioniUtente::optInvioEmail_Click(int indice) {
+    if (!m_caricamento && m_idUtente != 0 && !ScriviModoInvioEmail(m_conn, m_idUtente, indice)) {
+        dialogs::ParentWindowScope finestra(window());
+        MostraErroreDatabase(QStringLiteral("ScriviModoInvioEmail "), m_conn, false, {},
+                             LeggiStringaLingua("OU07"));
+        rimettiScelta(optInvioEmail, m_modoInvio);
+        return;
+    }
+    m_modoInvio = indice;
     if (RouteCambiata)
         RouteCambiata(indice);
-    if (m_caricamento || m_idUtente == 0)
-        return;
-    ScriviModoInvioEmail(m_conn, m_idUtente, indice);
 }
 
 void PannelloOpzioniUtente::optAssociazioneFile_Click(int indice) {
-    Scrivi(QStringLiteral("DopoAssociazioneFile"), indice);
+    if (Scrivi(QStringLiteral("DopoAssociazioneFile"), indice))
+        m_associazione = indice;
+    else
+        rimettiScelta(optAssociazioneFile, m_associazione);
+}
+
+void PannelloOpzioniUtente::rimettiScelta(QRadioButton *const (&scelte)[3], int memorizzata) {
+    const QSignalBlocker fermo(scelte[memorizzata]->group());
+    scelte[memorizzata]->setChecked(true);
 }
 
 bool PannelloOpzioniUtente::eventFilter(QObject *o, QEvent *e) {

@@ -83,7 +83,10 @@ private:
     void chkCodBarre_Click();
     void optInvioEmail_Click(int indice);
     void optAssociazioneFile_Click(int indice);
-    void Scrivi(const QString &colonna, const QVariant &valore);
+    bool Scrivi(const QString &colonna, const QVariant &valore);
+    bool ScriviSpunta(QCheckBox *box, const QString &colonna);
+    // The choice stored last, shown again after a write that failed.
+    void rimettiScelta(QRadioButton *const (&scelte)[3], int memorizzata);
     // Writes a text only when it differs from what was shown (or last
     // written); false when another program's value refused it.
     bool ScriviSeCambiato(const QString &colonna, const QString &testo, QWidget *box);
@@ -91,6 +94,7 @@ private:
     vlt::db::Connection &m_conn;
     OpzioniUtenteCorrente &m_opzioni;
     int m_idUtente = 0;
+    int m_modoInvio = 0, m_associazione = 0; // as stored
     bool m_caricamento = false;
     TestiMostrati m_mostrati;
     QString m_stampanteMemorizzata;

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
@@ -210,12 +211,18 @@ void frmOpzioni::AbilitaSMTP(int modo) {
 }
 
 void frmOpzioni::chkFlag_Click(const QString &colonna) {
-    const bool v = chk.value(colonna)->isChecked();
-    AggiornaOpzioneInMemoria(m_programma, colonna, v);
+    QCheckBox *box = chk.value(colonna);
+    const bool v = box->isChecked();
     {
         dialogs::ParentWindowScope finestra(this);
-        ScriviFlagOpzione(m_conn, colonna, v);
+        if (!ScriviFlagOpzione(m_conn, colonna, v)) {
+            // Told already; the box shows what is stored.
+            const QSignalBlocker fermo(box);
+            box->setChecked(!v);
+            return;
+        }
     }
+    AggiornaOpzioneInMemoria(m_programma, colonna, v);
     MemorizzaLayoutOpzione(colonna, v);
     if (m_applica)
         m_applica(colonna, v);
@@ -239,7 +246,9 @@ bool frmOpzioni::eventFilter(QObject *o, QEvent *e) {
 void frmOpzioni::scriviPassword() {
     if (txtPassword->text().isEmpty())
         return;
-    ScriviPasswordSMTP(m_conn, txtPassword->text().trimmed());
+    // A password not stored stays typed.
+    if (!ScriviPasswordSMTP(m_conn, txtPassword->text().trimmed()))
+        return;
     txtPassword->clear();
     MostraSegnaposto(txtPassword, LeggiStringaLingua("OU02"));
 }

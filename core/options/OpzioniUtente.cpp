@@ -59,10 +59,12 @@ bool NormalizzaOpzioniUtente(vlt::db::Connection &conn, int IDUtente) {
 }
 
 bool ScriviModoInvioEmail(vlt::db::Connection &conn, int IDUtente, int modo) {
-    return conn.exec(
-        QStringLiteral("UPDATE Utenti SET InvioEmailTramiteCDO = ?, InvioEmailTramiteOutlook = ? "
-                       "WHERE IDUtente = ?"),
-        {modo == InvioSMTP ? 1 : 0, modo == InvioOutlook ? 1 : 0, IDUtente});
+    return vlt::db::writeInTurn(conn, [&] {
+        return conn.exec(
+            QStringLiteral("UPDATE Utenti SET InvioEmailTramiteCDO = ?, InvioEmailTramiteOutlook = ? "
+                           "WHERE IDUtente = ?"),
+            {modo == InvioSMTP ? 1 : 0, modo == InvioOutlook ? 1 : 0, IDUtente});
+    });
 }
 
 void AggiornaOpzioneUtenteInMemoria(OpzioniUtenteCorrente &o, const QString &c, bool v) {

@@ -44,7 +44,8 @@ bool ScriviOpzioneUtente(vlt::db::Connection &conn, int IDUtente, const QString 
 // Outlook alone, a Null after-attach choice becomes copy. False when a
 // write failed.
 bool NormalizzaOpzioniUtente(vlt::db::Connection &conn, int IDUtente);
-// Both route flags in one update.
+// Both route flags in one update, in the write turn; false when it failed
+// (conn's last failure says why).
 bool ScriviModoInvioEmail(vlt::db::Connection &conn, int IDUtente, int modo);
 // The in-memory copy of a flag column, when it has one.
 void AggiornaOpzioneUtenteInMemoria(OpzioniUtenteCorrente &opzioni, const QString &colonna, bool valore);

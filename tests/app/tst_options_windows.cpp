@@ -389,6 +389,79 @@ private slots:
         QCOMPARE(script.unexpected(), 0);
     }
 
+    // A tick, choice or password the database does not take: one box, and
+    // the window shows what is stored (the copy in memory, the lists'
+    // layout and the mail route unchanged).
+    void failedWriteShowsWhatIsStored_data() {
+        QTest::addColumn<QString>("cosa");
+        for (const char *c : {"installation tick", "user tick", "notes in the list", "mail route",
+                              "after attaching", "SMTP password"})
+            QTest::newRow(c) << c;
+    }
+    void failedWriteShowsWhatIsStored() {
+        QFETCH(QString, cosa);
+        QVERIFY(m_conn.exec("UPDATE Utenti SET InvioEmailTramiteCDO = ?, InvioEmailTramiteOutlook = 0, "
+                            "DopoAssociazioneFile = 0, NoteInListaProtocolli = 0, "
+                            "OrdinamentoProtocolliCrescente = 0 WHERE IDUtente = ?",
+                            {cosa == "SMTP password" ? 1 : 0, m_admin}));
+        QVERIFY(m_conn.exec("UPDATE Opzioni SET AttivaNumProtocolloSecondario = 0, PasswordSMTP = NULL"));
+        settings::SaveSetting(kTitoloProgramma, "sorvaneProtocolli", "12", "0");
+        OpzioniProgramma programma;
+        OpzioniUtenteCorrente utente;
+        QStringList applicate;
+        dialogs::Script script;
+        frmOpzioni f(m_conn, programma, utente, nullptr,
+                     [&](const QString &c, bool v) { applicate << c + (v ? "=1" : "=0"); });
+        f.show();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        PannelloOpzioniUtente &p = *f.pannello;
+        QVERIFY(m_conn.exec("PRAGMA query_only = 1"));
+        auto scrivibile = qScopeGuard([&] { m_conn.exec("PRAGMA query_only = 0"); });
+        if (cosa == "installation tick") {
+            f.chk.value("AttivaNumProtocolloSecondario")->setChecked(true);
+            QVERIFY(!f.chk.value("AttivaNumProtocolloSecondario")->isChecked());
+            QVERIFY(!programma.AttivaNumProtocolloSecondario);
+        } else if (cosa == "user tick") {
+            p.chkOrdinamentoProtocolliCrescente->setChecked(true);
+            QVERIFY(!p.chkOrdinamentoProtocolliCrescente->isChecked());
+            QVERIFY(!utente.OrdinamentoProtocolliCrescente);
+        } else if (cosa == "notes in the list") {
+            p.chkMostraNoteProtocollo->setChecked(true);
+            QVERIFY(!p.chkMostraNoteProtocollo->isChecked());
+            QVERIFY(!utente.NoteInListaProtocolli);
+            QCOMPARE(settings::GetSetting(kTitoloProgramma, "sorvaneProtocolli", "12"), QString("0"));
+        } else if (cosa == "mail route") {
+            p.optInvioEmail[1]->click();
+            QVERIFY(p.optInvioEmail[0]->isChecked());
+            QVERIFY(!f.txtPassword->isEnabled());
+        } else if (cosa == "after attaching") {
+            p.optAssociazioneFile[1]->click();
+            QVERIFY(p.optAssociazioneFile[0]->isChecked());
+        } else {
+            QVERIFY(f.txtPassword->isEnabled());
+            f.txtPassword->setFocus();
+            f.txtPassword->setText("segreta");
+            f.txtSMTP->setFocus();
+            QCOMPARE(f.txtPassword->text(), QString("segreta"));
+        }
+        scrivibile.dismiss();
+        QVERIFY(m_conn.exec("PRAGMA query_only = 0"));
+        QCOMPARE(script.shown().size(), 1);
+        if (cosa == "mail route")
+            QVERIFY2(script.shown().first().text.startsWith(LeggiStringaLingua("OU07")),
+                     qPrintable(script.shown().first().text));
+        QVERIFY(applicate.isEmpty());
+        QCOMPARE(m_conn.scalar("SELECT AttivaNumProtocolloSecondario FROM Opzioni").toInt(), 0);
+        QVERIFY(m_conn.scalar("SELECT PasswordSMTP FROM Opzioni").isNull());
+        QCOMPARE(m_conn
+                     .scalar("SELECT InvioEmailTramiteCDO + DopoAssociazioneFile + NoteInListaProtocolli + "
+                             "OrdinamentoProtocolliCrescente FROM Utenti WHERE IDUtente = ?",
+                             {m_admin})
+                     .toInt(),
+                 cosa == "SMTP password" ? 1 : 0);
+    }
+
     // The numbering question: OK without a choice is refused; once answered
     // it is never asked again.
     void numberingChoiceAskedOnce() {
