@@ -8,6 +8,7 @@
 #include "core/files/RawFileNames.h"
 #include "core/files/ShellOpen.h"
 #include "core/mail/MessaggioEmail.h"
+#include "core/startup/ErrorReport.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/shell/Shell.h"
@@ -392,10 +393,15 @@ void frmInviaEmail::memorizza() {
     if (m_memorizzato)
         return;
     m_memorizzato = true;
-    ScriviValoriRicordati(m_conn, m_idUtente,
-                          {txtMittente->text(), txtOggetto->text(), txtMessaggio->toPlainText(),
-                           chkMemorizzaMittente->isChecked(), chkMemorizzaOggetto->isChecked(),
-                           chkMemorizzaMessaggio->isChecked()});
+    if (!ScriviValoriRicordati(m_conn, m_idUtente,
+                               {txtMittente->text(), txtOggetto->text(), txtMessaggio->toPlainText(),
+                                chkMemorizzaMittente->isChecked(), chkMemorizzaOggetto->isChecked(),
+                                chkMemorizzaMessaggio->isChecked()})) {
+        // Only what the next send proposes is lost: the window still closes.
+        dialogs::ParentWindowScope finestra(this);
+        MostraErroreDatabase(QStringLiteral("ScriviValoriRicordati "), m_conn, false, {},
+                             LeggiStringaLingua("IE26"));
+    }
 }
 
 void frmInviaEmail::closeEvent(QCloseEvent *e) {

@@ -3,6 +3,7 @@
 #include "core/contacts/RicercaContatti.h"
 #include "core/database/DataAccess.h"
 #include "platform/db/Connection.h"
+#include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 
 #include <algorithm>
@@ -151,10 +152,13 @@ ValoriRicordati LeggiValoriRicordati(vlt::db::Connection &conn, int IDUtente) {
 }
 
 bool ScriviValoriRicordati(vlt::db::Connection &conn, int IDUtente, const ValoriRicordati &v) {
-    return conn.exec(
-        QStringLiteral("UPDATE Utenti SET Mittente = ?, Oggetto = ?, Messaggio = ?, MemorizzaMittente = "
-                       "?, MemorizzaOggetto = ?, MemorizzaMessaggio = ? WHERE IDUtente = ?"),
-        {v.MemorizzaMittente ? v.Mittente.left(50) : QString(),
-         v.MemorizzaOggetto ? v.Oggetto.left(255) : QString(), v.MemorizzaMessaggio ? v.Messaggio : QString(),
-         v.MemorizzaMittente ? 1 : 0, v.MemorizzaOggetto ? 1 : 0, v.MemorizzaMessaggio ? 1 : 0, IDUtente});
+    return vlt::db::writeInTurn(conn, [&] {
+        return conn.exec(
+            QStringLiteral("UPDATE Utenti SET Mittente = ?, Oggetto = ?, Messaggio = ?, MemorizzaMittente = "
+                           "?, MemorizzaOggetto = ?, MemorizzaMessaggio = ? WHERE IDUtente = ?"),
+            {v.MemorizzaMittente ? v.Mittente.left(50) : QString(),
+             v.MemorizzaOggetto ? v.Oggetto.left(255) : QString(),
+             v.MemorizzaMessaggio ? v.Messaggio : QString(), v.MemorizzaMittente ? 1 : 0,
+             v.MemorizzaOggetto ? 1 : 0, v.MemorizzaMessaggio ? 1 : 0, IDUtente});
+    });
 }

@@ -60,5 +60,6 @@ struct ValoriRicordati {
 };
 
 ValoriRicordati LeggiValoriRicordati(vlt::db::Connection &conn, int IDUtente);
-// An unticked box stores an empty text; texts longer than their column are cut.
+// An unticked box stores an empty text; texts longer than their column are
+// cut. Written in the write turn; false when it failed (conn says why).
 bool ScriviValoriRicordati(vlt::db::Connection &conn, int IDUtente, const ValoriRicordati &v);

@@ -225,6 +225,28 @@ private slots:
         QVERIFY2(senzaNomeProprio(dlg).isEmpty(), qPrintable(senzaNomeProprio(dlg).join(", ")));
         QCOMPARE(dlg.findChild<QLineEdit *>("txtMittente")->accessibleName(), QStringLiteral("Mittente"));
     }
+    // What to remember for the next send, refused by the database: told as
+    // such when the window closes, and nothing stored.
+    void rememberedValuesNotStoredAreTold() {
+        Ufficio u;
+        QVERIFY(u.ok);
+        dialogs::Script script;
+        {
+            frmInviaEmail dlg(u.c, 20, {});
+            dlg.show();
+            dlg.findChild<QLineEdit *>("txtMittente")->setText("Protocollo <prot@ente.it>");
+            const bool sqlite = u.c.dialect() == vlt::db::Dialect::SQLite;
+            QVERIFY(u.c.exec(sqlite ? "PRAGMA query_only = 1" : "SET default_transaction_read_only = on"));
+            dlg.close();
+            QVERIFY(u.c.exec(sqlite ? "PRAGMA query_only = 0" : "SET default_transaction_read_only = off"));
+            QVERIFY(!dlg.isVisible());
+        }
+        QCOMPARE(script.shown().size(), 1);
+        QVERIFY2(script.shown().first().text.startsWith(LeggiStringaLingua("IE26")),
+                 qPrintable(script.shown().first().text));
+        QCOMPARE(u.c.scalar("SELECT Mittente FROM Utenti WHERE IDUtente = 20").toString(),
+                 QString("Ufficio <uff@ente.it>"));
+    }
     // The chooser's controls too, its new-contact panel open or not.
     void chooserControlsHaveUniqueNames() {
         Ufficio u;
