@@ -1,4 +1,5 @@
 #include "app/common/FormLayer.h"
+#include "app/common/LineEditAccessible.h"
 
 #include "controls/list-view/Sorvane8_ML.h"
 #include "controls/record-bar/Rekalon8_ML.h"
@@ -396,14 +397,15 @@ QAccessibleInterface *comboHeardByItsCaption(const QString &className, QObject *
 }
 
 // Qt's own factory, put in place while the application is being made, is
-// asked after the ones installed later: ours goes in once the application
-// is whole, at its first widget, before any combo box has been heard.
-class InstallsComboFactory : public QObject {
+// asked after the ones installed later: ours go in once the application
+// is whole, at its first widget, before any combo or line box has been heard.
+class InstallsAccessibleFactories : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *) override {
         if (watched->isWidgetType()) {
             QAccessible::installFactory(comboHeardByItsCaption);
+            QAccessible::installFactory(lineEditHeardAsItIs);
             qApp->removeEventFilter(this);
             deleteLater();
         }
@@ -411,13 +413,13 @@ public:
     }
 };
 
-void combosHeardByTheirCaption() {
-    qApp->installEventFilter(new InstallsComboFactory(qApp));
+void boxesHeardAsTheyAre() {
+    qApp->installEventFilter(new InstallsAccessibleFactories(qApp));
 }
 
 } // namespace
 
-Q_COREAPP_STARTUP_FUNCTION(combosHeardByTheirCaption)
+Q_COREAPP_STARTUP_FUNCTION(boxesHeardAsTheyAre)
 
 void covers(QWidget *cover, const QList<QWidget *> &covered) {
     if (cover)

@@ -400,6 +400,16 @@ void Miravex8_ML::txtCasellaIns_GotFocus() {
         const int last = text.back().unicode();
         txtCasellaIns_KeyPress(8);
         txtCasellaIns_KeyPress(last);
+        // Moving through never changes the text: the start of a name stays
+        // as it was, chosen by nobody, with the names it begins in the list.
+        if (txtCasellaIns->text() != text) {
+            if (txtCasellaIns->text().compare(text, Qt::CaseInsensitive) != 0)
+                m_chiave.clear();
+            txtCasellaIns->setText(text);
+            txtTestoDigitato->setText(text);
+            txtCasellaIns->end(false);
+            annunciaSuggerimenti();
+        }
     } else {
         InsertInTextbox(m_initText);
     }

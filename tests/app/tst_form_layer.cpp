@@ -5,6 +5,7 @@
 #include "app/common/ControlRoutines.h"
 #include "app/common/FormLayer.h"
 #include "app/common/InvioComeTab.h"
+#include "app/common/LineEditAccessible.h"
 #include "controls/record-bar/TagText.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -41,6 +42,8 @@ private slots:
     void comboHeardByItsCaption();
     void listTheProgramOpens_data();
     void listTheProgramOpens();
+    void lineBoxHeardAsItActs_data();
+    void lineBoxHeardAsItActs();
 };
 
 void TstFormLayer::boxesFromTable() {
@@ -337,6 +340,166 @@ void TstFormLayer::listTheProgramOpens() {
     QWidget *expected = focus < 0 ? c.before : focus > 0 ? static_cast<QWidget *>(c.after) : c.combo;
     QTRY_COMPARE(QApplication::focusWidget(), expected);
     QCOMPARE(c.combo->currentIndex(), chosen);
+}
+
+void TstFormLayer::lineBoxHeardAsItActs_data() {
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("echo");
+    QTest::newRow("typed") << false << true << int(QLineEdit::Normal);
+    QTest::newRow("read-only") << true << true << int(QLineEdit::Normal);
+    QTest::newRow("off") << false << false << int(QLineEdit::Normal);
+    QTest::newRow("password typed") << false << true << int(QLineEdit::Password);
+    QTest::newRow("password read-only") << true << true << int(QLineEdit::Password);
+}
+
+// A one-line box is heard "editable" only while it takes typing, and the
+// accessibility tree changes its text only then; reading it, its caret and
+// its selection answer as Qt's own interface does, beside which it is read
+// here (a twin box heard through Qt's interface).
+void TstFormLayer::lineBoxHeardAsItActs() {
+    QFETCH(bool, readOnly);
+    QFETCH(bool, enabled);
+    QFETCH(int, echo);
+    const QString testo = QStringLiteral("Via Roma 12, Forlì. Piano 2");
+    QWidget window;
+    auto *grid = new QGridLayout(&window);
+    QLabel *caption = make<QLabel>(&window, QStringLiteral("lblIndirizzo"));
+    caption->setText(QStringLiteral("Indirizzo"));
+    QLineEdit *box = make<QLineEdit>(&window, QStringLiteral("txtIndirizzo"));
+    QLineEdit *twin = make<QLineEdit>(&window, QStringLiteral("txtGemello"));
+    place(grid, {{caption, 0, 0}, {box, 0, 1}, {twin, 1, 1}});
+    caption->setBuddy(box);
+    auto prepara = [&](QLineEdit *b) {
+        b->setText(testo);
+        b->setReadOnly(readOnly);
+        b->setEnabled(enabled);
+        b->setEchoMode(QLineEdit::EchoMode(echo));
+        return QAccessible::queryAccessibleInterface(b);
+    };
+    // The box through the program's interface, the twin through Qt's own
+    // (a box's interface is made at its first change and kept).
+    QAccessibleInterface *a = prepara(box);
+    QAccessible::removeFactory(lineEditHeardAsItIs);
+    QAccessibleInterface *qt = prepara(twin);
+    QAccessible::installFactory(lineEditHeardAsItIs);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(a && qt);
+    QVERIFY(dynamic_cast<LineEditAccessible *>(a));
+    QVERIFY(!dynamic_cast<LineEditAccessible *>(qt));
+
+    const QAccessible::State s = a->state();
+    QCOMPARE(bool(s.readOnly), readOnly);
+    QCOMPARE(bool(s.editable), !readOnly);
+    QCOMPARE(bool(s.disabled), !enabled);
+    QCOMPARE(bool(s.passwordEdit), echo != QLineEdit::Normal);
+    // Every other state as Qt tells it.
+    QAccessible::State theirs = qt->state(), ours = s;
+    theirs.editable = ours.editable = false;
+    theirs.focused = ours.focused = false;
+    QCOMPARE(ours, theirs);
+    QCOMPARE(a->role(), QAccessible::EditableText);
+    QCOMPARE(a->role(), qt->role());
+    QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Indirizzo"));
+    QCOMPARE(a->text(QAccessible::Value), qt->text(QAccessible::Value));
+    QCOMPARE(a->text(QAccessible::Value),
+             echo == QLineEdit::Normal ? testo : QString(testo.size(), QLatin1Char('*')));
+
+    QAccessibleTextInterface *t = a->textInterface();
+    QAccessibleTextInterface *tq = qt->textInterface();
+    QVERIFY(t && tq && a->editableTextInterface());
+    QCOMPARE(t->characterCount(), int(testo.size()));
+    QCOMPARE(t->characterCount(), tq->characterCount());
+    QCOMPARE(t->text(4, 8), tq->text(4, 8));
+    QCOMPARE(t->text(0, t->characterCount()), echo == QLineEdit::Normal ? testo : QString());
+
+    // The caret and the selection, either way.
+    t->setCursorPosition(9);
+    QCOMPARE(box->cursorPosition(), 9);
+    box->setCursorPosition(4);
+    QCOMPARE(t->cursorPosition(), 4);
+    t->setSelection(0, 4, 8);
+    QCOMPARE(box->selectionStart(), 4);
+    QCOMPARE(box->selectionLength(), 4);
+    int from = -1, to = -1;
+    box->setSelection(13, 5);
+    QCOMPARE(t->selectionCount(), 1);
+    t->selection(0, &from, &to);
+    QCOMPARE(QPair(from, to), QPair(13, 18));
+    t->removeSelection(0);
+    QVERIFY(!box->hasSelectedText());
+    QCOMPARE(t->selectionCount(), 0);
+    t->addSelection(0, 3);
+    QCOMPARE(box->selectionStart(), 0);
+    QCOMPARE(box->selectionLength(), 3);
+    box->deselect();
+
+    // Text by character, word, sentence, line and the whole, at every
+    // offset and at the caret, before, at and after: as Qt reads it.
+    twin->setCursorPosition(6);
+    box->setCursorPosition(6);
+    for (const auto limite :
+         {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+          QAccessible::LineBoundary, QAccessible::ParagraphBoundary, QAccessible::NoBoundary})
+        for (int o = -2; o <= int(testo.size()); ++o) {
+            if (o == -1)
+                continue;
+            int s1 = 0, e1 = 0, s2 = 0, e2 = 0;
+            const QString where = QStringLiteral("boundary %1 offset %2").arg(int(limite)).arg(o);
+            // Qt's own never comes back from a word or a sentence at the
+            // end of the text: there nothing is read.
+            if (o == int(testo.size()) && echo == QLineEdit::Normal &&
+                (limite == QAccessible::WordBoundary || limite == QAccessible::SentenceBoundary)) {
+                QCOMPARE(t->textAtOffset(o, limite, &s1, &e1), QString());
+                QVERIFY2(s1 == int(testo.size()) && e1 == s1, qPrintable(where));
+            } else {
+                QCOMPARE(t->textAtOffset(o, limite, &s1, &e1), tq->textAtOffset(o, limite, &s2, &e2));
+                QVERIFY2(s1 == s2 && e1 == e2, qPrintable(where));
+            }
+            QCOMPARE(t->textBeforeOffset(o, limite, &s1, &e1), tq->textBeforeOffset(o, limite, &s2, &e2));
+            QVERIFY2(s1 == s2 && e1 == e2, qPrintable(where));
+            QCOMPARE(t->textAfterOffset(o, limite, &s1, &e1), tq->textAfterOffset(o, limite, &s2, &e2));
+            QVERIFY2(s1 == s2 && e1 == e2, qPrintable(where));
+        }
+    if (echo == QLineEdit::Normal) {
+        int s1 = 0, e1 = 0;
+        QCOMPARE(t->textAtOffset(5, QAccessible::WordBoundary, &s1, &e1).trimmed(), QStringLiteral("Roma"));
+        QCOMPARE(t->textAtOffset(5, QAccessible::CharBoundary, &s1, &e1), QStringLiteral("o"));
+        QCOMPARE(t->textAtOffset(5, QAccessible::LineBoundary, &s1, &e1), testo);
+        box->end(false);
+        QCOMPARE(t->textAtOffset(-2, QAccessible::WordBoundary, &s1, &e1), QString());
+        QCOMPARE(QPair(s1, e1), QPair(int(testo.size()), int(testo.size())));
+        QCOMPARE(t->textBeforeOffset(-2, QAccessible::WordBoundary, &s1, &e1).trimmed(), QStringLiteral("2"));
+    }
+
+    // Where each character is drawn, and back: the offset at its middle.
+    box->setCursorPosition(0);
+    for (int o = 0; o < int(testo.size()); ++o) {
+        const QRect r = t->characterRect(o);
+        QVERIFY2(!r.isEmpty(), qPrintable(QString::number(o)));
+        QVERIFY2(qAbs(t->offsetAtPoint(r.center()) - o) <= 1, qPrintable(QString::number(o)));
+    }
+    QVERIFY(t->characterRect(int(testo.size())).isEmpty());
+
+    // Changes through the tree, only while the box takes typing.
+    const bool scrive = !readOnly && enabled;
+    a->editableTextInterface()->insertText(0, QStringLiteral("X"));
+    QCOMPARE(box->text(), scrive ? QStringLiteral("X") + testo : testo);
+    box->setText(testo);
+    a->editableTextInterface()->deleteText(0, 4);
+    QCOMPARE(box->text(), scrive ? testo.mid(4) : testo);
+    box->setText(testo);
+    a->editableTextInterface()->replaceText(4, 8, QStringLiteral("Po"));
+    QCOMPARE(box->text(), scrive ? QStringLiteral("Via Po 12, Forlì. Piano 2") : testo);
+    box->setText(testo);
+    a->setText(QAccessible::Value, QStringLiteral("Altro"));
+    QCOMPARE(box->text(), scrive ? QStringLiteral("Altro") : testo);
+
+    // A box made read-only later is heard so at once, and back.
+    box->setReadOnly(!readOnly);
+    QCOMPARE(bool(a->state().editable), readOnly);
+    QCOMPARE(bool(a->state().readOnly), !readOnly);
 }
 
 QTEST_MAIN(TstFormLayer)

@@ -1370,7 +1370,8 @@ private slots:
 
     // A further contact added in the recipients editor with the keys alone:
     // "Nuovo" by Tab and Space; with its picker still empty, Tab goes round
-    // the row, "Cerca contatto", "OK" and "Salva" in reading order (leaving
+    // the row, "Cerca contatto", "Salva" under the row and "OK" in reading
+    // order, "Salva" read after the row and before "OK" (leaving
     // the empty picker sent the focus back to the address every time, so
     // none of them could be reached); a contact chosen from the picker's
     // list and "Salva" by Tab and Space add the row.
@@ -1398,6 +1399,21 @@ private slots:
                 errori << QStringLiteral("new row: never reached from the empty picker: ") +
                               QLatin1String(nome);
         }
+        // From the row Tab reads on as the window shows it: the row, then
+        // its commands under it ("Salva"), then "OK".
+        casella->setFocus(Qt::TabFocusReason);
+        QStringList letti;
+        for (int i = 0; i < 40 && QApplication::focusWidget() != f.findChild<QWidget *>("cmdOK"); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QApplication::processEvents();
+            letti << QApplication::focusWidget()->objectName();
+        }
+        const qsizetype salva = letti.indexOf(QStringLiteral("pctSalvaModifica"));
+        if (salva < 0 || salva > letti.indexOf(QStringLiteral("cmdOK")) ||
+            letti.mid(0, salva).filter(QStringLiteral("txtCasellaInserimento")).isEmpty())
+            errori << QStringLiteral(
+                          "new row: Tab from the picker does not read the row, \"Salva\", \"OK\": ") +
+                          letti.join(QStringLiteral(", "));
         casella->setFocus(Qt::TabFocusReason);
         for (const QChar ch : QStringLiteral("Bian"))
             QTest::sendKeyEvent(QTest::KeyAction::Click, casella, Qt::Key_unknown, QString(ch),

@@ -5,8 +5,10 @@
 # the accessibility bus: no focus from a window built hidden (sign-in, a
 # section switch); every combo box of the entry, the contact card and
 # "Gestione comuni" named by its caption through three records and a new
-# one, its value as its description; Tab through a filled contact box heard
-# as the box and the next stop, no suggestion; a refused correspondence type and
+# one, its value as its description, its line boxes told editable only while
+# they take typing; Tab through a filled contact box heard as the box and the
+# next stop, no suggestion; Tab through the start of a name keeps it as
+# typed, both ways; a refused correspondence type and
 # legal status open their list named by the box and told how to choose or
 # leave it, Return chooses and Tab leaves; the documents panel's menu heard
 # as it opens, its commands in the tree while it shows, and worked by keys;
@@ -46,7 +48,12 @@ walk_records() { # file label: first, next, next, new, the combo boxes read at e
       [ "$1" = entry ] && { xdotool key Down; sleep 0.4; xdotool key Return; sleep 2; }
     fi
     echo "-- $step" >>"$out/combos-$1.txt"; combos "$1" >/dev/null
+    # Its line boxes: editable while they take typing, read-only else, never both.
+    { echo "-- $step"; walk boxes; } >>"$out/boxes-$1.txt"
   done
+  grep BOTH "$out/boxes-$1.txt" && fail "$2: a line box told editable and read-only at once"
+  sed -n '/-- Nuovo record/,$p' "$out/boxes-$1.txt" | grep -q '  editable  ' ||
+    fail "$2: no line box of a new record told editable"
   grep -v "^--" "$out/combos-$1.txt" | sort | uniq -c | sed 's/^/  /'
   grep -v "^--" "$out/combos-$1.txt" | grep -v "(value" && fail "$2: a combo box without its value"
 }
@@ -101,6 +108,25 @@ echo "  after Tab: $(heard)"
 tail -n +"$((mark + 1))" "$out/heard-after-sign-in.txt" | grep -E "focus|description" | tee "$out/filled-box.txt" | sed 's/^/  heard: /'
 grep -E 'focus.*"Rossi Ada"|description.*Rossi Ada' "$out/filled-box.txt" | grep -v ' text ' &&
   fail "Tab through the filled contact box told its suggestion"
+echo "== Tab through the start of a name"
+tab_to '"Mittente' 20 back
+xdotool key ctrl+a; xdotool type --delay 80 "Ros"; sleep 1; xdotool key BackSpace; sleep 0.7
+echo "  typed: $(heard)"
+xdotool key Tab; sleep 1.5 # asked once whether to make it a new contact
+echo "  asked: \"$(xdotool getactivewindow getwindowname)\""
+xdotool key Return; sleep 1.5 # no (the default)
+xdotool key Tab; sleep 1.5
+echo "  left: $(heard)"
+# Back into it, out, in again by Tab, out and back: it holds what was typed.
+inside=0
+for key in shift+Tab shift+Tab Tab Tab shift+Tab; do
+  xdotool key $key; sleep 1.5
+  heard | grep -q '"Mittente' || continue
+  inside=$((inside + 1)); echo "  by $key: $(heard)"
+  heard | grep -q 'text "Ros"' || fail "passing through the contact box changed its text: $(heard)"
+done
+[ $inside = 3 ] || fail "the contact box was reached $inside times of 3"
+shot 02a-start-of-name
 echo "== the refused correspondence type"
 tab_to '"Entrata"' 40 && { xdotool key space; sleep 0.5; }
 walk click "Salva" >/dev/null; sleep 1.5

@@ -3,7 +3,9 @@
 # manager (Xvfb + openbox), read over AT-SPI: Tab from the register's list to
 # "Invia per e-mail", Space, a message typed and left by Tab, Tab to "Invia",
 # Space. The office sends directly by SMTP to a server that is not there, so
-# the send must end in a message that says so, in front.
+# the send must end in a message that says so, in front. Before it the line
+# boxes are told editable; after it, when they take no typing, read-only
+# alone, and typing changes none of them.
 #   tests/trials/mail_keys_wm.sh BUILD_BIN_DIR OUTPUT_DIR [DISPLAY_NUMBER]
 # Needs python3-pyatspi, at-spi2-core and dbus-x11 (Debian).
 set -uo pipefail
@@ -24,6 +26,7 @@ SQL
 first_sign_in
 walk press "Protocollo" >/dev/null; sleep 3
 failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # Tab on until the named control holds the keyboard (at most N presses).
 tab_to() { # name, N
   for _ in $(seq 1 "$2"); do
@@ -37,6 +40,8 @@ walk fill "Num. Prot." "" >/dev/null; sleep 0.5
 tab_to "Invia per e-mail" 90 && { xdotool key space; sleep 3; }
 shot 01-send-dialog
 walk tree | head -12
+walk boxes | tee "$out/boxes-before.txt"
+grep -q BOTH "$out/boxes-before.txt" && { echo "FAIL: a box told editable and read-only at once"; failures=$((failures + 1)); }
 echo "== the sender and the message, each left by Tab"
 tab_to "Mittente" 30 && { xdotool type --delay 20 "protocollo@comune.example.it"; }
 tab_to "Messaggio" 30 && { xdotool type --delay 20 "Buongiorno, in allegato la risposta."; xdotool key Tab; sleep 0.5; }
@@ -45,5 +50,23 @@ shot 02-typed
 tab_to "Invia" 30 && { xdotool key space; sleep 6; }
 shot 03-sent
 walk tree | head -6
+echo "== the line boxes after the refused send"
+VELTRONA_TRIAL_ACTIVE=1 walk click "OK" >/dev/null; sleep 1.5
+walk boxes | tee "$out/boxes-after.txt"
+grep -q BOTH "$out/boxes-after.txt" && fail "a box told editable and read-only at once"
+for box in Mittente Destinatario Oggetto; do
+  grep -q "\"$box" "$out/boxes-before.txt" || fail "no box \"$box\""
+  grep "\"$box" "$out/boxes-before.txt" | grep -q "  editable  " || fail "\"$box\" not told editable before the send"
+  grep "\"$box" "$out/boxes-after.txt" | grep -q "  read-only  " || fail "\"$box\" not told read-only after the send"
+done
+shot 04-after-refusal
+for box in Mittente Destinatario Oggetto; do
+  tab_to "$box" 30 || continue
+  was=$(walk focus | sed -n 2p | sed 's/  nothing selected.*\|  selected.*//')
+  xdotool type --delay 20 "xy"; xdotool key BackSpace Delete; sleep 0.5
+  now=$(walk focus | sed -n 2p | sed 's/  nothing selected.*\|  selected.*//')
+  echo "  $now"
+  [ "$was" = "$now" ] || fail "typing changed \"$box\": $was -> $now"
+done
 echo "$failures failure(s)"
 exit $((failures > 0))

@@ -3,7 +3,8 @@
 # a window manager (Xvfb + openbox), reading the focused control over AT-SPI
 # after each step, on an office with entries, contacts, a case, two sectors, a
 # second user and an unread notification: a new entry registered with three
-# contacts (its own, and two further ones added in "Altri destinatari..."),
+# contacts (its own, and two further ones added in "Altri destinatari...",
+# whose new row Tab reads as shown: the row, "Salva" under it, then "OK"),
 # then edited and saved, its stored rows compared before and after; then a
 # title added to the filing scheme. Screenshots for each step.
 #   tests/trials/register_keys_wm.sh BUILD_BIN_DIR OUTPUT_DIR [DISPLAY_NUMBER]
@@ -94,6 +95,11 @@ walk tab 18 >"$out/tabs-new-row.txt"
 for stop in Salva OK "Cerca contatto"; do
   grep -q "\"$stop\"" "$out/tabs-new-row.txt" || fail "\"$stop\" is not a stop of the new row"
 done
+# Read as shown: the row, "Salva" under it, then "OK".
+at() { grep -n "\"$1\"" "$out/tabs-new-row.txt" | head -1 | cut -d: -f1; }
+[ -n "$(at Salva)" ] && [ -n "$(at OK)" ] && [ "$(at Indirizzo)" -lt "$(at Salva)" ] && [ "$(at Salva)" -lt "$(at OK)" ] ||
+  fail "the new row is not read as the row, \"Salva\", \"OK\""
+sed 's/^/  /' "$out/tabs-new-row.txt"
 for who in Bian Verd; do
   tab_to '"Destinatario"' 20 && choose "$who"
   tab_to '"Salva"' 20 && { xdotool key space; sleep 1; }

@@ -11,7 +11,10 @@
 #   walk_accessible.py tables [rows]   the column titles of each list shown in the active window (with
 #                                      "rows", every row too, each cell as its title=its text)
 #   walk_accessible.py text NAME       the text the box of that name shows (a record bar's position)
-#   walk_accessible.py focus           the window and the control that holds the keyboard (a box with its text and selection)
+#   walk_accessible.py focus           the window and the control that holds the keyboard (a box with its text and selection,
+#                                      and whether it is told editable or read-only)
+#   walk_accessible.py boxes           every text box shown in the active window: its text, whether it is told editable
+#                                      or read-only (both at once is a fault), and the word a reader asks for at its end
 #   walk_accessible.py menus SECONDS   the items of each popup menu that takes the focus meanwhile
 #   walk_accessible.py time NAME       clicks it with the mouse, then prints the ms from the button's release until
 #                                      the window's thread is idle again (window_idle.py)
@@ -184,7 +187,29 @@ def focus():
             text += "  selected %d-%d of %d" % (start, end, t.characterCount)
         else:
             text += "  nothing selected, caret at %d of %d" % (t.caretOffset, t.characterCount)
+        text += "  " + told_as(f)
     print("  %-14s \"%s\"%s" % (f.getRoleName(), heard(f), text))
+
+
+def told_as(node):
+    """Whether a box is told editable, read-only, both (a fault) or neither."""
+    s = node.getState()
+    told = [w for w, state in (("editable", pyatspi.STATE_EDITABLE), ("read-only", pyatspi.STATE_READ_ONLY))
+            if s.contains(state)]
+    return " and ".join(told) + ("  BOTH" if len(told) == 2 else "") if told else "neither"
+
+
+def boxes():
+    win = active_window(program())
+    print("window: \"%s\"" % win.name)
+    for kind in ("text", "password text"):
+        for box in showing(win, kind):
+            t = box.queryText()
+            n = t.characterCount
+            # A reader asks for the word at the caret, the end of the text too.
+            word = t.getTextAtOffset(n, pyatspi.TEXT_BOUNDARY_WORD_START)
+            print("  %-13s \"%s\" text \"%s\"  %s  (word at its end \"%s\")" %
+                  (kind, heard(box), t.getText(0, n), told_as(box), word[0]))
 
 
 def menus(seconds):
@@ -466,6 +491,8 @@ if __name__ == "__main__":
         append(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "focus":
         focus()
+    elif sys.argv[1] == "boxes":
+        boxes()
     elif sys.argv[1] == "menus":
         menus(float(sys.argv[2]))
     elif sys.argv[1] == "listen":

@@ -103,10 +103,10 @@ frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const 
     pctModifica->setObjectName(QStringLiteral("pctModifica"));
     pctSalvaModifica->setObjectName(QStringLiteral("pctSalvaModifica"));
     pctEliminaDestinatario->setObjectName(QStringLiteral("pctEliminaDestinatario"));
-    auto *comandi = new QVBoxLayout;
+    // Under the row they serve: "Salva" is read after the row typed, before "OK".
+    auto *comandi = new QHBoxLayout;
     for (QToolButton *b : {pctNuovo, pctModifica, pctSalvaModifica, pctEliminaDestinatario})
         comandi->addWidget(b);
-    comandi->addStretch();
 
     // Recipient panel: one row at a time.
     fraDestinatario = new QGroupBox(this);
@@ -170,13 +170,11 @@ frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const 
 
     m_centro = new QVBoxLayout;
     m_centro->addWidget(fraDestinatario);
+    m_centro->addLayout(comandi);
     m_centro->addLayout(basso);
-    auto *sotto = new QHBoxLayout;
-    sotto->addLayout(comandi);
-    sotto->addLayout(m_centro, 1);
     auto *tutto = new QVBoxLayout(this);
     tutto->addWidget(fraListaDestinatari, 1);
-    tutto->addLayout(sotto);
+    tutto->addLayout(m_centro);
 
     connect(pctNuovo, &QToolButton::clicked, this, &frmAggiungiDestinatari::pctNuovo_Click);
     connect(pctModifica, &QToolButton::clicked, this, &frmAggiungiDestinatari::pctModifica_Click);
@@ -219,22 +217,16 @@ frmAggiungiDestinatari::frmAggiungiDestinatari(vlt::db::Connection &conn, const 
     setPalette(sfondo);
     resize(820, 560);
     NominaPulsantiDaSuggerimento(this);
-    // Tab reads as the window is laid out: the commands' column, the row
-    // line by line (the search beside the name, the nation first on its
-    // line), then the group and OK.
-    QList<QWidget *> ordine{pctNuovo,
-                            pctModifica,
-                            pctSalvaModifica,
-                            pctEliminaDestinatario,
-                            m_caselle[CasellaNome],
-                            miravexContatti,
-                            cmdCercaClientePerFiltro,
-                            m_caselle[CasellaIndirizzo],
-                            m_caselle[CasellaNazione]};
+    // Tab reads as the window is laid out: the row line by line (the search
+    // beside the name, the nation first on its line), the row's commands
+    // under it, then the group and OK.
+    QList<QWidget *> ordine{m_caselle[CasellaNome], miravexContatti, cmdCercaClientePerFiltro,
+                            m_caselle[CasellaIndirizzo], m_caselle[CasellaNazione]};
     for (int i :
          {CasellaComune, CasellaCAP, CasellaProvincia, CasellaFrazione, CasellaEmail, CasellaPEC, CasellaFax})
         ordine << m_caselle[i];
-    ordine << cmbGruppiContatti << pctAggiungiDaGruppo << cmdOK;
+    ordine << pctNuovo << pctModifica << pctSalvaModifica << pctEliminaDestinatario << cmbGruppiContatti
+           << pctAggiungiDaGruppo << cmdOK;
     for (int i = 1; i < ordine.size(); ++i)
         setTabOrder(ordine.at(i - 1), ordine.at(i));
 }

@@ -218,6 +218,80 @@ private slots:
         QCOMPARE(script.unexpected(), 0);
     }
 
+    // Moving through the box never changes its text: Tab into a box that
+    // holds the start of names searches them again for the list only, and
+    // Tab out leaves the start as it was, no name chosen for it. Typing on
+    // completes again.
+    void movingThroughKeepsTheText_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("backspace"); // the completion removed
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("key"); // told on leaving again
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("completed");
+        QTest::newRow("the start of two") << "ro" << true << "Ro" << 2 << ""
+                                          << "v"
+                                          << "Rovigo Acque";
+        QTest::newRow("the start of one") << "rov" << true << "Rov" << 1 << ""
+                                          << "i"
+                                          << "Rovigo Acque";
+        QTest::newRow("a whole name") << "rov" << false << "Rovigo Acque" << 1 << "C001"
+                                      << ""
+                                      << "";
+    }
+    void movingThroughKeepsTheText() {
+        QFETCH(QString, typed);
+        QFETCH(bool, backspace);
+        QFETCH(QString, held);
+        QFETCH(int, rows);
+        QFETCH(QString, key);
+        QFETCH(QString, then);
+        QFETCH(QString, completed);
+        vlt::dialogs::Script script;
+        Host h(m_conn);
+        h.edit()->setFocus();
+        type(h.edit(), typed);
+        if (backspace)
+            QTest::keyClick(h.edit(), Qt::Key_Backspace);
+        QCOMPARE(h.edit()->text(), held);
+        // The start of names is no name: asked once, then let go.
+        script.answer(vlt::dialogs::Cancel);
+        h.after->setFocus(Qt::TabFocusReason);
+        if (backspace) {
+            QTRY_COMPARE(script.shown().size(), 1);
+            QTRY_VERIFY(h.edit()->hasFocus());
+            h.after->setFocus(Qt::TabFocusReason);
+        }
+        QTRY_VERIFY(h.after->hasFocus());
+        QTest::qWait(150);
+        const int asked = int(script.shown().size());
+        QSignalSpy selected(h.box, &Miravex8_ML::SelectedElement);
+
+        // Back by Shift+Tab and out again by Shift+Tab: only passing through.
+        h.edit()->setFocus(Qt::BacktabFocusReason);
+        QCOMPARE(h.edit()->text(), held);
+        QCOMPARE(h.window.findChild<QTreeWidget *>()->topLevelItemCount(), rows);
+        QVERIFY(h.box->ElencoAperto());
+        h.before->setFocus(Qt::BacktabFocusReason);
+        QTRY_VERIFY(h.before->hasFocus());
+        QTest::qWait(150);
+        QCOMPARE(h.edit()->text(), held);
+        QCOMPARE(script.shown().size(), asked);
+        for (const QList<QVariant> &told : selected)
+            QCOMPARE(told.first().toString(), key);
+        QCOMPARE(selected.isEmpty(), key.isEmpty());
+        if (then.isEmpty())
+            return;
+
+        // Typing on at its end completes as before.
+        h.edit()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(h.edit(), Qt::Key_End);
+        type(h.edit(), then);
+        QCOMPARE(h.edit()->text(), completed);
+        QCOMPARE(h.edit()->selectedText(), completed.mid(held.size() + then.size()));
+    }
+
     // A screen reader hears the control as the text box it types into, by
     // its caption: that box alone holds the focus, not the frame around it.
     void heardAsItsTextBox() {
