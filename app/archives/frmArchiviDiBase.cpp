@@ -18,6 +18,7 @@
 #include "core/notifications/ImpostazioniUtente.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/signin/Login.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/db/Recordset.h"
@@ -776,7 +777,7 @@ bool frmArchiviDiBase::DirittoRevocato(bool PermessiUtenteT::*diritto, rekalon::
         const bool eliminazione =
             barra->State() != rekalon::Inserimento && barra->State() != rekalon::Modifica;
         if (lettura.occupato && eliminazione)
-            dialogs::MsgBox(LeggiStringaLingua("CZ07"), dialogs::Exclamation, kTitoloProgramma);
+            MostraAvviso(QStringLiteral("CZ07"));
         else
             MostraLetturaNonRiuscita(QStringLiteral("LeggiPermessi "), lettura);
         *cancel = true;

@@ -579,8 +579,7 @@ void frmTitolario::Salva(LivelloTitolario livello) {
                                       &errore, &rifiutato)) {
             // The typed texts stay in the row for the clerk to keep or cancel.
             if (rifiutato)
-                MsgBox(errore.isEmpty() ? LeggiStringaLingua("TS04") : errore, dlg::Exclamation,
-                       LeggiStringaLingua("0014"));
+                MostraAvviso(dlg::Failure::Changed, errore.isEmpty() ? LeggiStringaLingua("TS04") : errore);
             else
                 MostraErrore(QString::fromLatin1(n.modificaProc), 0, errore);
             return;

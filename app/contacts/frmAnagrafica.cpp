@@ -90,8 +90,7 @@ void grassetto(QPushButton *b, bool on) {
 }
 
 void erroreProcedura(const QString &procedura, const QString &descrizione) {
-    dialogs::MsgBox(procedura + QStringLiteral(" \rErr = 0  ") + descrizione,
-                    dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua(QStringLiteral("0024")));
+    MostraErrore(procedura + QLatin1Char(' '), 0, descrizione);
 }
 
 } // namespace
@@ -1433,7 +1432,7 @@ void frmAnagrafica::cmd_Click(int index) {
                 });
             if (!rifiuto.isEmpty()) {
                 dialogs::ParentWindowScope scope(this);
-                dialogs::MsgBox(rifiuto, dialogs::Exclamation, kTitoloProgramma);
+                MostraAvviso(dialogs::Failure::Changed, rifiuto);
                 return;
             }
         }
@@ -1446,8 +1445,7 @@ void frmAnagrafica::cmd_Click(int index) {
                                      LeggiStringaLingua(QStringLiteral("AG43")));
                 return;
             }
-            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("TS04")), dialogs::Exclamation,
-                            kTitoloProgramma, m_conn.lastError());
+            MostraAvviso(QStringLiteral("TS04"), {}, m_conn.lastError());
             // The referent, or its contact, was deleted meanwhile: the edit
             // ends, and a contact gone leaves the card for what its list
             // holds now.
@@ -1483,8 +1481,7 @@ void frmAnagrafica::cmd_Click(int index) {
             return;
         if (!EliminaReferente(m_conn, Testo(CasellaIDReferente))) {
             dialogs::ParentWindowScope scope(this);
-            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("CZ07")), dialogs::Exclamation,
-                            kTitoloProgramma, m_conn.lastError());
+            MostraAvviso(QStringLiteral("CZ07"), {}, m_conn.lastError());
             return;
         }
         VisualizzaReferenti(idContatto);
