@@ -476,7 +476,7 @@ void frmArchiviDiBase::CollegaBarreTipi() {
             const QString motivo = archivi::MotivoTipoNonEliminabile(
                 m_conn, s.tipo, s.chiave->text().toInt(), Stato().IDUtenteCorrente, s.barra->SaveWaitMs());
             if (!motivo.isEmpty()) {
-                dialogs::MsgBox(motivo, dialogs::Exclamation, LeggiStringaLingua("0014"));
+                MostraAvviso(dialogs::Failure::Refused, motivo);
                 *cancel = true;
             }
         });
@@ -580,7 +580,7 @@ void frmArchiviDiBase::CollegaBarraUtenti() {
             archivi::MotivoUtenteNonEliminabile(m_conn, txtIDUtente->text().toInt(), Stato().IDUtenteCorrente,
                                                 BarraNavigazioneUtenti->SaveWaitMs());
         if (!motivo.isEmpty()) {
-            dialogs::MsgBox(motivo, dialogs::Exclamation, LeggiStringaLingua("0014"));
+            MostraAvviso(dialogs::Failure::Refused, motivo);
             *cancel = true;
         }
     });

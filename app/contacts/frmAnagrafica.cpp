@@ -38,6 +38,7 @@
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
+#include "platform/db/DbFailure.h"
 #include "platform/db/PagedQueryModel.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
@@ -1440,9 +1441,14 @@ void frmAnagrafica::cmd_Click(int index) {
             // Nothing stored: said once, the typed values stay for another try.
             dialogs::ParentWindowScope scope(this);
             if (!assente) {
-                // In the words of the failure's kind (held, server gone ...).
-                MostraErroreDatabase(QStringLiteral("SalvaReferente "), m_conn, false, {},
-                                     LeggiStringaLingua(QStringLiteral("AG43")));
+                // Held past the bound as every record's save says it, else in
+                // the words of the failure's kind (server gone ...).
+                if (m_conn.lastErrorWasBusy() ||
+                    vlt::db::classifyFailure(m_conn) == vlt::db::FailureKind::Locked)
+                    MostraAvviso(QStringLiteral("DB07"), {}, m_conn.lastError());
+                else
+                    MostraErroreDatabase(QStringLiteral("SalvaReferente "), m_conn, false, {},
+                                         LeggiStringaLingua(QStringLiteral("AG43")));
                 return;
             }
             MostraAvviso(QStringLiteral("TS04"), {}, m_conn.lastError());

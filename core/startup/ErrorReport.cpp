@@ -63,6 +63,12 @@ void MostraAvviso(const QString &key, const QString &text, const QString &detail
 }
 
 void MostraAvviso(dlg::Failure kind, const QString &text, const QString &detail) {
+    // A routine's answer that is one of the messages of a kind of their own
+    // (held past the bound, deleted meanwhile) is titled as that kind.
+    for (const QString &key : {QStringLiteral("DB07"), QStringLiteral("CZ07"), QStringLiteral("CZ08"),
+                               QStringLiteral("TS04"), QStringLiteral("RA09")})
+        if (text == LeggiStringaLingua(key))
+            kind = key == QLatin1String("RA09") ? dlg::Failure::Database : dlg::failureOfKey(key);
     dlg::FailureBox(kind, text, &testoLingua, detail);
 }
 
