@@ -18,6 +18,7 @@
 #include "core/notifications/ImpostazioniUtente.h"
 #include "core/shell/SezioniMenu.h"
 #include "core/signin/Login.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/db/Recordset.h"
@@ -475,7 +476,7 @@ void frmArchiviDiBase::CollegaBarreTipi() {
             const QString motivo = archivi::MotivoTipoNonEliminabile(
                 m_conn, s.tipo, s.chiave->text().toInt(), Stato().IDUtenteCorrente, s.barra->SaveWaitMs());
             if (!motivo.isEmpty()) {
-                dialogs::MsgBox(motivo, dialogs::Exclamation, LeggiStringaLingua("0014"));
+                MostraAvviso(dialogs::Failure::Refused, motivo);
                 *cancel = true;
             }
         });
@@ -579,7 +580,7 @@ void frmArchiviDiBase::CollegaBarraUtenti() {
             archivi::MotivoUtenteNonEliminabile(m_conn, txtIDUtente->text().toInt(), Stato().IDUtenteCorrente,
                                                 BarraNavigazioneUtenti->SaveWaitMs());
         if (!motivo.isEmpty()) {
-            dialogs::MsgBox(motivo, dialogs::Exclamation, LeggiStringaLingua("0014"));
+            MostraAvviso(dialogs::Failure::Refused, motivo);
             *cancel = true;
         }
     });
@@ -776,7 +777,7 @@ bool frmArchiviDiBase::DirittoRevocato(bool PermessiUtenteT::*diritto, rekalon::
         const bool eliminazione =
             barra->State() != rekalon::Inserimento && barra->State() != rekalon::Modifica;
         if (lettura.occupato && eliminazione)
-            dialogs::MsgBox(LeggiStringaLingua("CZ07"), dialogs::Exclamation, kTitoloProgramma);
+            MostraAvviso(QStringLiteral("CZ07"));
         else
             MostraLetturaNonRiuscita(QStringLiteral("LeggiPermessi "), lettura);
         *cancel = true;

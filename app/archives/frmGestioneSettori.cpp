@@ -15,6 +15,7 @@
 #include "core/register/AppartenenzeSettoriGruppi.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/shell/SezioniMenu.h"
+#include "core/startup/ErrorReport.h"
 #include "core/text/Language.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
@@ -285,7 +286,7 @@ void frmGestioneSettori::CollegaBarra() {
                                                                     Stato().IDUtenteCorrente,
                                                                     BarraNavigazioneSettori->SaveWaitMs());
         if (!motivo.isEmpty()) {
-            dialogs::MsgBox(motivo, dialogs::Exclamation, LeggiStringaLingua("0014"));
+            MostraAvviso(dialogs::Failure::Refused, motivo);
             *cancel = true;
         }
     });

@@ -563,7 +563,12 @@ void frmTitolario::Salva(LivelloTitolario livello) {
         }
         LivelloAggiunto nuovo;
         if (!AggiungiLivelloTitolario(m_conn, livello, idPadre, descrizione, oggetto, &nuovo, &errore)) {
-            MostraErrore(QString::fromLatin1(n.aggiungi), 0, errore);
+            // A refusal in the program's words (no level to add under), else
+            // the failure's report.
+            if (errore == LeggiStringaLingua("TS03"))
+                MostraAvviso(QStringLiteral("TS03"));
+            else
+                MostraErrore(QString::fromLatin1(n.aggiungi), 0, errore);
             return;
         }
         m_chiave[int(livello)] = ChiaveNodoTitolario(livello, nuovo.id);
@@ -579,8 +584,7 @@ void frmTitolario::Salva(LivelloTitolario livello) {
                                       &errore, &rifiutato)) {
             // The typed texts stay in the row for the clerk to keep or cancel.
             if (rifiutato)
-                MsgBox(errore.isEmpty() ? LeggiStringaLingua("TS04") : errore, dlg::Exclamation,
-                       LeggiStringaLingua("0014"));
+                MostraAvviso(dlg::Failure::Changed, errore.isEmpty() ? LeggiStringaLingua("TS04") : errore);
             else
                 MostraErrore(QString::fromLatin1(n.modificaProc), 0, errore);
             return;
@@ -686,7 +690,12 @@ void frmTitolario::Elimina(LivelloTitolario livello) {
         return;
     }
     if (!EliminaLivelloTitolario(m_conn, livello, id, Stato().IDUtenteCorrente, &motivo)) {
-        MostraErrore(QString::fromLatin1(n.toolbarProc), 0, motivo);
+        // The program's own words (what uses it now, the bound), else the
+        // statement's failure.
+        if (motivo != m_conn.lastError())
+            MostraAvviso(dlg::Failure::Refused, motivo);
+        else
+            MostraErrore(QString::fromLatin1(n.toolbarProc), m_conn, m_conn.lastNativeError(), motivo);
         return;
     }
     RicaricaAlbero();

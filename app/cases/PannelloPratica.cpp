@@ -814,7 +814,7 @@ bool PannelloPratica::PrimaDiEliminare() {
     if (!l.letti) {
         // Unknown links would be let go without the questions.
         if (occupato || m_conn.lastErrorWasBusy())
-            dialogs::MsgBox(LeggiStringaLingua("CZ07"), dialogs::Exclamation, kTitoloProgramma);
+            MostraAvviso(QStringLiteral("CZ07"));
         else
             MostraErrore(QStringLiteral("ContaLegamiPratica "), m_conn, m_conn.lastNativeError(),
                          m_conn.lastError());

@@ -6,6 +6,7 @@
 #include "core/print/FontCodiceABarre.h"
 #include "core/register/CondizioniVisibilita.h"
 #include "core/register/ModelliProtocollo.h"
+#include "core/startup/ErrorReport.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -18,8 +19,7 @@ constexpr int kErrFileNonTrovato = 53;
 constexpr int kErrDati = 3021;
 
 void mostraErrore(const QString &procedura, int numero, const QString &descrizione) {
-    vlt::dialogs::MsgBox(procedura + QStringLiteral(" \r\nErr = %1  ").arg(numero) + descrizione,
-                         vlt::dialogs::Critical, LeggiStringaLingua("0024"));
+    MostraErrore(procedura + QLatin1Char(' '), numero, descrizione);
 }
 
 void nessunaPratica() {

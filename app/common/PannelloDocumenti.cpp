@@ -7,6 +7,7 @@
 #include "core/files/RawFileNames.h"
 #include "core/files/RecordFolders.h"
 #include "core/files/ShellOpen.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/startup/Startup.h"
 #include "core/text/Language.h"
@@ -265,8 +266,8 @@ bool PannelloDocumenti::cartellaDaElencare(QString *cartella) {
                     dlg::Critical, LeggiStringaLingua(QStringLiteral("0014")).toUpper());
         break;
     default:
-        dlg::MsgBox(QStringLiteral("ListFiles \rErr = ") + *cartella, dlg::Critical,
-                    LeggiStringaLingua(QStringLiteral("0024")));
+        MostraAvviso(dlg::Failure::Routine, LeggiStringaLingua(QStringLiteral("AG44")),
+                     QStringLiteral("ListFiles \rErr = ") + *cartella);
         break;
     }
     m_inAvviso = false;
@@ -408,8 +409,8 @@ void PannelloDocumenti::rinomina(QTreeWidgetItem *item) {
         return annulla();
     }
     if (!renameRaw(vecchio, destinazione))
-        dlg::MsgBox(QStringLiteral("listViewFiles_AfterLabelEdit \rErr = ") + shownFileName(nuovo),
-                    dlg::Critical, LeggiStringaLingua(QStringLiteral("0024")));
+        MostraAvviso(dlg::Failure::Routine, LeggiStringaLingua(QStringLiteral("AG44")),
+                     QStringLiteral("listViewFiles_AfterLabelEdit \rErr = ") + shownFileName(nuovo));
     else if (chiedi(m_ospite.inPreparazione))
         SpostamentoRinominato(CartellaRadice(), vecchio, destinazione);
     ShowFile();
@@ -520,8 +521,8 @@ void PannelloDocumenti::cmdAggiungi_Click() {
         return;
     if (!ok || !nonAccantonato.isEmpty()) {
         // Nothing was added: no fingerprint, no log line, the source stays.
-        dlg::MsgBox(QStringLiteral("cmdAggiungi_Click \rErr = ") + (ok ? nonAccantonato : errore),
-                    dlg::Critical, LeggiStringaLingua(QStringLiteral("0024")));
+        MostraAvviso(dlg::Failure::Routine, LeggiStringaLingua(QStringLiteral("AG44")),
+                     QStringLiteral("cmdAggiungi_Click \rErr = ") + (ok ? nonAccantonato : errore));
         return;
     }
     if (!impronta.isEmpty() && m_ospite.impronta && m_ospite.impronta().trimmed().isEmpty()) {
@@ -668,8 +669,8 @@ void PannelloDocumenti::cmdElimina_Click() {
                                      QDir::toNativeSeparators(path.section(QLatin1Char('/'), 0, -2))),
                         dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
         } else if (esito == EsitoEliminazioneVoce::NonRiuscita) {
-            dlg::MsgBox(QStringLiteral("cmdElimina_Click \rErr = ") + nome, dlg::Critical,
-                        LeggiStringaLingua(QStringLiteral("0024")));
+            MostraAvviso(dlg::Failure::Routine, LeggiStringaLingua(QStringLiteral("AG44")),
+                         QStringLiteral("cmdElimina_Click \rErr = ") + nome);
         }
     }
     if (!nomi.isEmpty() && m_ospite.registra && !chiedi(m_ospite.nuovo)) {
@@ -693,8 +694,8 @@ void PannelloDocumenti::cmdCollegamento_Click() {
     // Shortcuts go into the record's root folder, whatever sub-folder is shown.
     const QString collegamento = NomeCollegamento(radice, nome);
     if (!QFile::link(QFileInfo(bersaglio).absoluteFilePath(), radice + QLatin1Char('/') + collegamento)) {
-        dlg::MsgBox(QStringLiteral("cmdCollegamento_Click \rErr = ") + collegamento, dlg::Critical,
-                    LeggiStringaLingua(QStringLiteral("0024")));
+        MostraAvviso(dlg::Failure::Routine, LeggiStringaLingua(QStringLiteral("AG44")),
+                     QStringLiteral("cmdCollegamento_Click \rErr = ") + collegamento);
         return;
     }
     if (m_ospite.registra && !chiedi(m_ospite.nuovo))

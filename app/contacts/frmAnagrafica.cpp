@@ -38,6 +38,7 @@
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
+#include "platform/db/DbFailure.h"
 #include "platform/db/PagedQueryModel.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
@@ -90,8 +91,7 @@ void grassetto(QPushButton *b, bool on) {
 }
 
 void erroreProcedura(const QString &procedura, const QString &descrizione) {
-    dialogs::MsgBox(procedura + QStringLiteral(" \rErr = 0  ") + descrizione,
-                    dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua(QStringLiteral("0024")));
+    MostraErrore(procedura + QLatin1Char(' '), 0, descrizione);
 }
 
 } // namespace
@@ -1433,7 +1433,7 @@ void frmAnagrafica::cmd_Click(int index) {
                 });
             if (!rifiuto.isEmpty()) {
                 dialogs::ParentWindowScope scope(this);
-                dialogs::MsgBox(rifiuto, dialogs::Exclamation, kTitoloProgramma);
+                MostraAvviso(dialogs::Failure::Changed, rifiuto);
                 return;
             }
         }
@@ -1441,13 +1441,17 @@ void frmAnagrafica::cmd_Click(int index) {
             // Nothing stored: said once, the typed values stay for another try.
             dialogs::ParentWindowScope scope(this);
             if (!assente) {
-                // In the words of the failure's kind (held, server gone ...).
-                MostraErroreDatabase(QStringLiteral("SalvaReferente "), m_conn, false, {},
-                                     LeggiStringaLingua(QStringLiteral("AG43")));
+                // Held past the bound as every record's save says it, else in
+                // the words of the failure's kind (server gone ...).
+                if (m_conn.lastErrorWasBusy() ||
+                    vlt::db::classifyFailure(m_conn) == vlt::db::FailureKind::Locked)
+                    MostraAvviso(QStringLiteral("DB07"), {}, m_conn.lastError());
+                else
+                    MostraErroreDatabase(QStringLiteral("SalvaReferente "), m_conn, false, {},
+                                         LeggiStringaLingua(QStringLiteral("AG43")));
                 return;
             }
-            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("TS04")), dialogs::Exclamation,
-                            kTitoloProgramma, m_conn.lastError());
+            MostraAvviso(QStringLiteral("TS04"), {}, m_conn.lastError());
             // The referent, or its contact, was deleted meanwhile: the edit
             // ends, and a contact gone leaves the card for what its list
             // holds now.
@@ -1483,8 +1487,7 @@ void frmAnagrafica::cmd_Click(int index) {
             return;
         if (!EliminaReferente(m_conn, Testo(CasellaIDReferente))) {
             dialogs::ParentWindowScope scope(this);
-            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("CZ07")), dialogs::Exclamation,
-                            kTitoloProgramma, m_conn.lastError());
+            MostraAvviso(QStringLiteral("CZ07"), {}, m_conn.lastError());
             return;
         }
         VisualizzaReferenti(idContatto);

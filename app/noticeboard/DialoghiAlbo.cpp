@@ -491,10 +491,10 @@ void frmPubblicaSuAlboPretorio::esitoPubblicazione(const EsitoPubblicazione &e) 
             chiudi();
             return;
         }
-        dialogs::MsgBox(QStringLiteral("Non è possibile pubblicare il documento.") + kCR +
-                            LeggiStringaLingua("1701") + (e.errore.isEmpty() ? QString() : kCR + e.errore) +
-                            // "Not published" does not say that nothing was
-                            // made: the service may keep a part it never put online.
+        // Not published does not say that nothing was made: the service
+        // may keep a part it never put online.
+        dialogs::MsgBox(LeggiStringaLingua("TR04") + kCR + LeggiStringaLingua("1701") +
+                            (e.errore.isEmpty() ? QString() : kCR + e.errore) +
                             (e.statoChiesto ? kCR + LeggiStringaLingua("TR01") : QString()),
                         dialogs::Exclamation, LeggiStringaLingua("0014"));
         cmdPubblica->setEnabled(true);

@@ -146,13 +146,12 @@ bool frmDettagliNotifica::ScriviAvviso() {
     case EsitoAvviso::CambiatoAltrove: {
         vlt::dialogs::ParentWindowScope finestra(this);
         const QString memorizzato = TestoAvviso(ora);
-        vlt::dialogs::MsgBox(
-            vlt::db::conflictText(
-                LeggiStringaLingua(QStringLiteral("CZ01")),
-                {{LeggiStringaLingua(QStringLiteral("1205")),
-                  memorizzato.isEmpty() ? LeggiStringaLingua(QStringLiteral("CZ02")) : memorizzato}},
-                LeggiStringaLingua(QStringLiteral("CZ09"))),
-            vlt::dialogs::Exclamation, kTitoloProgramma);
+        MostraAvviso(QStringLiteral("CZ01"),
+                     vlt::db::conflictText(
+                         LeggiStringaLingua(QStringLiteral("CZ01")),
+                         {{LeggiStringaLingua(QStringLiteral("1205")),
+                           memorizzato.isEmpty() ? LeggiStringaLingua(QStringLiteral("CZ02")) : memorizzato}},
+                         LeggiStringaLingua(QStringLiteral("CZ09"))));
         // Now seen: a change made after this box is his over it.
         m_avvisoMostrato = memorizzato;
         m_avvisoRifiutato = testo;

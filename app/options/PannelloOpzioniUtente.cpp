@@ -236,7 +236,7 @@ bool PannelloOpzioniUtente::CaricaImpostazioniUtente(int IDUtente) {
         dialogs::ParentWindowScope finestra(window());
         // A row another program deleted meanwhile, or a read that failed.
         if (letto)
-            dialogs::MsgBox(LeggiStringaLingua("TS04"), dialogs::Exclamation, kTitoloProgramma);
+            MostraAvviso(QStringLiteral("TS04"));
         else
             MostraErroreDatabase(QStringLiteral("CaricaImpostazioniUtente "), m_conn, true);
         if (RouteCambiata)

@@ -1,6 +1,7 @@
 #include "app/options/TestiMostrati.h"
 
 #include "core/database/DataAccess.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/db/RowMerge.h"
@@ -28,12 +29,11 @@ bool TestiMostrati::scrivi(vlt::db::Connection &conn, const QString &tabella, co
         mostra(colonna, testo);
         break;
     case EsitoTestoMostrato::CambiatoAltrove:
-        vlt::dialogs::MsgBox(
-            vlt::db::conflictText(
-                LeggiStringaLingua(QStringLiteral("CZ01")),
-                {{didascalia, ora.isEmpty() ? LeggiStringaLingua(QStringLiteral("CZ02")) : ora}},
-                LeggiStringaLingua(QStringLiteral("CZ09"))),
-            vlt::dialogs::Exclamation, kTitoloProgramma);
+        MostraAvviso(QStringLiteral("CZ01"),
+                     vlt::db::conflictText(
+                         LeggiStringaLingua(QStringLiteral("CZ01")),
+                         {{didascalia, ora.isEmpty() ? LeggiStringaLingua(QStringLiteral("CZ02")) : ora}},
+                         LeggiStringaLingua(QStringLiteral("CZ09"))));
         // The user has now seen the stored value: a text typed anew is his
         // change over it.
         m_mostrati.insert(colonna, ora);

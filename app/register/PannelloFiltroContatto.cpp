@@ -5,6 +5,7 @@
 #include "app/common/FinestreCondivise.h"
 #include "app/register/PannelloFiltro.h"
 #include "controls/type-ahead/Miravex8_ML.h"
+#include "core/startup/ErrorReport.h"
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -20,10 +21,7 @@ void PannelloFiltro::miravexContattiFiltro_SelectedElement(const QString &chiave
                                                         "WHERE Contatti.IDContatto = ?"),
                                          {chiave});
     if (!rs.isOpen()) {
-        vlt::dialogs::MsgBox(QStringLiteral("miravexContattiFiltro_SelectedElement \rErr = %1  %2")
-                                 .arg(m_conn.lastNativeError())
-                                 .arg(m_conn.lastError()),
-                             vlt::dialogs::Critical, LeggiStringaLingua(QStringLiteral("0024")));
+        MostraErroreDatabase(QStringLiteral("miravexContattiFiltro_SelectedElement "), m_conn, true);
         return;
     }
     if (!rs.hasCurrent()) {

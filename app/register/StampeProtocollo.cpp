@@ -20,6 +20,7 @@
 #include "core/register/ModelliProtocollo.h"
 #include "core/register/NumerazioneProtocolli.h"
 #include "core/register/StampeRegistro.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RegistrySettings.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
@@ -35,8 +36,7 @@
 namespace {
 
 void mostraErrore(const QString &procedura, int numero, const QString &descrizione) {
-    vlt::dialogs::MsgBox(procedura + QStringLiteral(" \r\nErr = %1  ").arg(numero) + descrizione,
-                         vlt::dialogs::Critical, LeggiStringaLingua("0024"));
+    MostraErrore(procedura + QLatin1Char(' '), numero, descrizione);
 }
 
 QString nomeUfficio() {

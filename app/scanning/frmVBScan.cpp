@@ -7,6 +7,7 @@
 #include "core/scanning/AllegaPagine.h"
 #include "core/scanning/PageFolderClaim.h"
 #include "core/scanning/SaneAcquirer.h"
+#include "core/startup/ErrorReport.h"
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
@@ -320,11 +321,10 @@ void frmVBScan::Form_Load() {
     m_store.reload();
     // Checked as a page added from a file is: a damaged one is never attached.
     const QStringList scartate = m_store.setAsideBrokenPages();
+    const QString cartellaScartate = QDir::toNativeSeparators(m_store.folder() + QStringLiteral("/scartate"));
     if (!scartate.isEmpty())
-        dialogs::MsgBox(LeggiStringaLingua("FX02").replace(
-                            QStringLiteral("[C]"),
-                            QDir::toNativeSeparators(m_store.folder() + QStringLiteral("/scartate"))) +
-                            QStringLiteral("\n") + scartate.join(QLatin1Char('\n')),
+        dialogs::MsgBox(LeggiStringaLingua("FX02").replace(QStringLiteral("[C]"), cartellaScartate) +
+                            QLatin1Char('\n') + scartate.join(QLatin1Char('\n')),
                         dialogs::Exclamation, LeggiStringaLingua("0014"));
     aggiornaStriscia();
     if (!m_store.isEmpty())
@@ -429,9 +429,7 @@ void frmVBScan::finisciScansione(const AcquireResult &r) {
         const QString routine = m_alimentatore ? QStringLiteral("ScansioneADF")
                                 : twain        ? QStringLiteral("Scansione1PaginaTWAIN")
                                                : QStringLiteral("Scansione1PaginaWIA");
-        dialogs::MsgBox(routine + QStringLiteral(" \rErr = ") + QString::number(r.status) +
-                            QStringLiteral("  ") + r.statusText,
-                        dialogs::Critical, LeggiStringaLingua("0024"));
+        MostraErrore(routine + QLatin1Char(' '), r.status, r.statusText);
     } else if (twain && r.end == AcquireEnd::FeederEmpty) {
         dialogs::MsgBox(LeggiStringaLingua("0920"), dialogs::Exclamation | dialogs::OKOnly,
                         LeggiStringaLingua("0014"));
@@ -603,9 +601,7 @@ void frmVBScan::cmdAggiungiDaFile_Click() {
         return;
     PageStore::AddError errore;
     if (m_store.addFromFile(file, &errore).isEmpty()) {
-        dialogs::MsgBox(QStringLiteral("cmdAggiungiDaFile_Click \rErr = ") + QString::number(errore.number) +
-                            QStringLiteral("  ") + errore.description,
-                        dialogs::Critical, LeggiStringaLingua("0024"));
+        MostraErrore(QStringLiteral("cmdAggiungiDaFile_Click "), errore.number, errore.description);
         return;
     }
     AccodaPagina(m_store.pages().last());

@@ -4,6 +4,7 @@
 #include "controls/html-report/QuorvelLingua.h"
 #include "controls/html-report/ReportComposer.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/FailureBox.h"
 #include "platform/html/HtmlForQt.h"
 #include "platform/lang/AnsiText.h"
 
@@ -141,8 +142,8 @@ void Quorvel_ML::buildUi() {
 }
 
 void Quorvel_ML::reportError(const QString &where, const QString &detail) {
-    dialogs::MsgBox(where + QStringLiteral(" \nErr = 0  ") + detail, dialogs::OKOnly | dialogs::Critical,
-                    LeggiStringaLingua(QStringLiteral("H01")));
+    dialogs::FailureBox(dialogs::Failure::Routine, LeggiStringaLingua(QStringLiteral("AG44")),
+                        &LeggiStringaLingua, where + QStringLiteral(" \nErr = 0  ") + detail);
 }
 
 QString Quorvel_ML::CartellaTemporanea() const {

@@ -7,6 +7,7 @@
 #include "controls/list-view/SorvaneLingua.h"
 #include "controls/list-view/SorvaneTesti.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/FailureBox.h"
 #include "platform/settings/Settings.h"
 #include "platform/shell/Shell.h"
 
@@ -493,8 +494,7 @@ void Sorvane8_ML::countCame() {
         // The rows shown are a part: said once, and never counted as all.
         const QString text =
             QStringLiteral("Sorvane6 PopulateList \rErr = %1  %2").arg(kErrRead).arg(m_rst->lastError());
-        if (!toldAsDatabaseFailure(m_rst->lastError(), text))
-            dialogs::MsgBox(text, dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua("LE01"));
+        report(m_rst->lastError(), text);
     }
     if (!m_rst || m_rstFresh || m_rows->source() != m_rst.get())
         return;
@@ -539,8 +539,15 @@ void Sorvane8_ML::errore(const QString &location, int number, const QString &des
     const QString text =
         newline ? QStringLiteral("Sorvane6 %1 Err=%2\r\n%3").arg(location).arg(number).arg(description)
                 : QStringLiteral("Sorvane6 %1 \rErr = %2  %3").arg(location).arg(number).arg(description);
-    if (!toldAsDatabaseFailure(description, text))
-        dialogs::MsgBox(text, dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua("LE01"));
+    report(description, text);
+}
+
+// A failure of the list: the database's in its words, any other as an
+// operation that did not succeed; the report in the details either way.
+void Sorvane8_ML::report(const QString &description, const QString &details) {
+    if (!toldAsDatabaseFailure(description, details))
+        dialogs::FailureBox(dialogs::Failure::Routine, LeggiStringaLingua("AG44"), &LeggiStringaLingua,
+                            details);
 }
 
 // A read of the rows that failed on the database: the record bar and the
@@ -555,8 +562,7 @@ bool Sorvane8_ML::toldAsDatabaseFailure(const QString &description, const QStrin
         return true;
     if (key.isEmpty())
         return false;
-    dialogs::MsgBox(LeggiStringaLingua(key), dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua("AG03"),
-                    details);
+    dialogs::FailureBox(key, &LeggiStringaLingua, {}, details);
     return true;
 }
 
@@ -685,11 +691,9 @@ void Sorvane8_ML::RiempiListView(int pageSize, int *absolutePage) {
                                  .arg(f.number)
                                  .arg(row > 0 ? QString::number(row) : QString())
                                  .arg(f.description);
-        if (!toldAsDatabaseFailure(f.description, text))
-            dialogs::MsgBox(text, dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua("LE01"));
+        report(f.description, text);
     } catch (...) {
-        dialogs::MsgBox(QStringLiteral("Sorvane6 RiempiListView \rErr = 51   Errore interno"),
-                        dialogs::OKOnly | dialogs::Critical, LeggiStringaLingua("LE01"));
+        report({}, QStringLiteral("Sorvane6 RiempiListView \rErr = 51   Errore interno"));
     }
 }
 

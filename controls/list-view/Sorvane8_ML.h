@@ -201,6 +201,7 @@ private:
     void guarded(const QString &location, const std::function<void()> &step);
     void errore(const QString &location, int number, const QString &description, bool newline = true);
     bool toldAsDatabaseFailure(const QString &description, const QString &details);
+    void report(const QString &description, const QString &details);
     // The count line of rows that could not all be read: never a count
     // that reads as the whole result, even once the box was told before.
     void sayNotRead();

@@ -4,6 +4,7 @@
 #include "controls/record-bar/TagText.h"
 
 #include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/FailureBox.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -340,8 +341,7 @@ bool Rekalon8_ML::vaiARiga(int riga, bool diga, bool rileggiRecord) {
     // keys were read. Never the bar's own "no record has the key".
     if (e->keyGone(k)) {
         if (diga)
-            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("TS04")), dialogs::Exclamation,
-                            LeggiStringaLingua(QStringLiteral("AG02")));
+            dialogs::FailureBox(QStringLiteral("TS04"), &LeggiStringaLingua);
         if (m_lista.rileggi) {
             m_rigaDopoScomparsa = std::max(0, riga - 1);
             m_lista.rileggi();

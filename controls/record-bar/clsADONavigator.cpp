@@ -12,6 +12,7 @@
 #include "platform/db/RowMerge.h"
 #include "platform/db/Schema.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/FailureBox.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -197,6 +198,15 @@ protected:
     }
 };
 
+// Every failure the bar tells goes through the program's one box, titled by
+// its kind.
+void tell(dialogs::Failure kind, const QString &text, const QString &detail = {}) {
+    dialogs::FailureBox(kind, text, &LeggiStringaLingua, detail);
+}
+void tell(const QString &key) {
+    dialogs::FailureBox(key, &LeggiStringaLingua);
+}
+
 } // namespace
 
 // ---- key list ----
@@ -245,9 +255,12 @@ void clsADONavigator::reportError(const QString &location, const QString &descri
     if (!db::readFailureToTell(m_conn, description, &key, reading))
         return;
     // A known condition of the database is no internal error.
-    dialogs::MsgBox(LeggiStringaLingua(key.isEmpty() ? QStringLiteral("AG44") : key), dialogs::Critical,
-                    title.isEmpty() || !key.isEmpty() ? LeggiStringaLingua(QStringLiteral("AG03")) : title,
-                    location + description);
+    if (!key.isEmpty() || title.isEmpty())
+        tell(key.isEmpty() ? dialogs::Failure::Database : dialogs::failureOfKey(key),
+             LeggiStringaLingua(key.isEmpty() ? QStringLiteral("AG44") : key), location + description);
+    else
+        dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG44")), dialogs::Critical, title,
+                        location + description);
 }
 
 QString clsADONavigator::bindingText(const QString &tag, const QString &marker) {
@@ -1352,8 +1365,7 @@ bool clsADONavigator::combosReadForEditing() {
     }
     if ((readable || !m_conn->lastErrorWasBusy()) && FillComboOfForm())
         return true;
-    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("CZ08")), dialogs::Exclamation,
-                    LeggiStringaLingua(QStringLiteral("AG03")), m_conn->lastError());
+    tell(dialogs::Failure::Busy, LeggiStringaLingua(QStringLiteral("CZ08")), m_conn->lastError());
     return false;
 }
 
@@ -1514,8 +1526,7 @@ void clsADONavigator::Edit() {
             return;
         if (!m_detail.hasCurrent()) {
             // Another computer deleted it meanwhile: nothing to edit.
-            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("TS04")), dialogs::Exclamation,
-                            LeggiStringaLingua(QStringLiteral("AG02")));
+            tell(QStringLiteral("TS04"));
             m_keysDirty = true;
             showAfterRowGone(key, m_pos);
             return;
@@ -1642,10 +1653,9 @@ void clsADONavigator::Delete() {
     bool busy = false, gone = false;
     if (!deleteRow(key, &err, &busy, &why, &gone)) {
         if (busy)
-            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("CZ07")), dialogs::Exclamation,
-                            LeggiStringaLingua(QStringLiteral("AG03")));
+            tell(QStringLiteral("CZ07"));
         else if (!why.isEmpty())
-            dialogs::MsgBox(why, dialogs::Exclamation, LeggiStringaLingua(QStringLiteral("AG03")), err);
+            tell(dialogs::Failure::Database, why, err);
         else
             reportError(loc, err, {}, false);
         return;
@@ -1653,8 +1663,7 @@ void clsADONavigator::Delete() {
     m_keysDirty = true;
     if (gone) {
         // Another computer deleted it first: nothing was deleted here.
-        dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("TS04")), dialogs::Exclamation,
-                        LeggiStringaLingua(QStringLiteral("AG02")));
+        tell(QStringLiteral("TS04"));
         showAfterRowGone(key, oldPos);
         return;
     }
@@ -2089,6 +2098,7 @@ bool clsADONavigator::referencesExist(const QStringList &columns, const QVariant
             return false;
         }
         if (!exists) {
+            m_linkGoneAtSave = true;
             *userText =
                 LeggiStringaLingua(QStringLiteral("CZ04")).replace(QLatin1String("[F]"), captionOf(c));
             return false;
@@ -2207,7 +2217,7 @@ bool clsADONavigator::Update() {
     // Whether the key list was whole before this write: only then may a new
     // key be appended to it instead of reading it all again.
     const bool keysCurrent = st == Inserimento && !keysMayHaveChanged();
-    m_goneAtSave = m_conflictAtSave = false;
+    m_goneAtSave = m_conflictAtSave = m_linkGoneAtSave = false;
     if (m_rowWriter) {
         SaveContext ctx;
         ctx.table = m_nomeTabella;
@@ -2231,25 +2241,26 @@ bool clsADONavigator::Update() {
         if (m_saveFailed)
             m_saveFailed();
         if (m_goneAtSave && st == Modifica) {
-            dialogs::MsgBox(why, dialogs::Exclamation, LeggiStringaLingua(QStringLiteral("AG02")));
+            tell(dialogs::Failure::Changed, why);
             leaveGoneRow();
             return false;
         }
         // The conflict's own words say that nothing was saved.
         if (m_conflictAtSave) {
-            dialogs::MsgBox(why, dialogs::Exclamation, LeggiStringaLingua(QStringLiteral("AG02")));
+            tell(dialogs::Failure::Changed, why);
             return false;
         }
         if (busy) {
-            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), dialogs::Exclamation,
-                            LeggiStringaLingua(QStringLiteral("AG03")));
+            tell(QStringLiteral("DB07"));
         } else {
+            dialogs::Failure kind = m_linkGoneAtSave ? dialogs::Failure::Changed : dialogs::Failure::Database;
             if (why.isEmpty()) {
-                const QString kind = db::failureTextKey(db::classifyFailure(*m_conn));
-                why = LeggiStringaLingua(kind.isEmpty() ? QStringLiteral("AG44") : kind);
+                const db::FailureKind failure = db::classifyFailure(*m_conn);
+                const QString key = db::failureTextKey(failure);
+                why = LeggiStringaLingua(key.isEmpty() ? QStringLiteral("AG44") : key);
+                kind = dialogs::failureOf(failure);
             }
-            dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG43")) + QLatin1Char('\n') + why,
-                            dialogs::Critical, LeggiStringaLingua(QStringLiteral("AG03")), err);
+            tell(kind, LeggiStringaLingua(QStringLiteral("AG43")) + QLatin1Char('\n') + why, err);
         }
         return false;
     }

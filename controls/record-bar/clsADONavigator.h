@@ -437,6 +437,7 @@ private:
     QStringList m_growing;
     bool m_goneAtSave = false;     // the save found its row deleted
     bool m_conflictAtSave = false; // ... or another's change to a field this clerk changed
+    bool m_linkGoneAtSave = false; // ... or a row a field names deleted
 };
 
 } // namespace vlt::rekalon

@@ -1,12 +1,14 @@
 #include "controls/record-bar/clsTabellaPrincipale.h"
 
+#include "controls/record-bar/RekalonLingua.h"
 #include "platform/dialogs/Dialogs.h"
 
 namespace vlt::rekalon {
 
 namespace {
 void itemError(const QString &what) {
-    dialogs::MsgBox(QStringLiteral("Err 5 - ") + what, dialogs::Critical, QStringLiteral("Errore interno!"));
+    dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("AG44")), dialogs::Critical,
+                    QStringLiteral("Errore interno!"), QStringLiteral("Err 5 - ") + what);
 }
 } // namespace
 

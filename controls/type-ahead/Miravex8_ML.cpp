@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/FailureBox.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -149,12 +150,11 @@ bool Miravex8_ML::ours(QWidget *w) const {
                  lstvElenco->isAncestorOf(w));
 }
 
-void Miravex8_ML::errorBox(const QString &where, int number, const QString &description,
-                           const QString &title) {
-    dialogs::MsgBox(where + QStringLiteral("\nErr = ") + QString::number(number) + QStringLiteral("  ") +
-                        description,
-                    dialogs::OKOnly | dialogs::Critical,
-                    title.isEmpty() ? LeggiStringaLingua(QStringLiteral("FS01")) : title);
+void Miravex8_ML::errorBox(const QString &where, int number, const QString &description) {
+    const QString report =
+        where + QStringLiteral("\nErr = ") + QString::number(number) + QStringLiteral("  ") + description;
+    dialogs::FailureBox(dialogs::Failure::Routine, LeggiStringaLingua(QStringLiteral("AG44")),
+                        &LeggiStringaLingua, report);
 }
 
 // The drop-down is a child of the host window while open, so it lies over

@@ -120,7 +120,7 @@ private:
     void annunciaSuggerimenti();
     void paintBoxes(const QColor &c);
     bool ours(QWidget *w) const;
-    void errorBox(const QString &where, int number, const QString &description, const QString &title = {});
+    void errorBox(const QString &where, int number, const QString &description);
     void askedForNew(const QString &text);
 
     QLineEdit *txtCasellaIns = nullptr;

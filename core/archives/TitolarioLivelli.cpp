@@ -4,6 +4,7 @@
 #include "core/register/UsiVisibili.h"
 #include "core/text/Language.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbFailure.h"
 #include "platform/db/QueuedWriteTransaction.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/RowMerge.h"
@@ -32,10 +33,20 @@ QString S(const char *s) {
     return QString::fromLatin1(s);
 }
 
-bool fallito(vlt::db::Connection &conn, QString *errore, bool occupato = false) {
+// Held past the bound, for its turn or by a statement that met another's
+// lock: nothing was saved (DB07) or deleted (CZ07), as every record says it.
+bool fallito(vlt::db::Connection &conn, QString *errore, bool occupato = false,
+             const QString &chiaveOccupato = QStringLiteral("DB07")) {
     if (errore)
-        *errore = occupato ? LeggiStringaLingua(QStringLiteral("DB07")) : conn.lastError();
+        *errore = occupato || conn.lastErrorWasBusy() ||
+                          vlt::db::classifyFailure(conn) == vlt::db::FailureKind::Locked
+                      ? LeggiStringaLingua(chiaveOccupato)
+                      : conn.lastError();
     return false;
+}
+
+bool eliminazioneFallita(vlt::db::Connection &conn, QString *motivo, bool occupato = false) {
+    return fallito(conn, motivo, occupato, QStringLiteral("CZ07"));
 }
 
 } // namespace
@@ -65,7 +76,8 @@ bool AggiungiLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livell
     GuastoDB g;
     const qint64 id = GeneraIDNumerico(conn, S(t.tabella), S(t.chiave), QString(), 1, 9, &g);
     if (id <= 0) {
-        if (errore)
+        fallito(conn, errore);
+        if (errore && *errore != LeggiStringaLingua(QStringLiteral("DB07")))
             *errore = g.descrizione;
         return false;
     }
@@ -213,11 +225,11 @@ bool EliminaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello
     const Tabella &t = tabella(livello);
     vlt::db::QueuedWriteTransaction tr(conn);
     if (!tr.active())
-        return fallito(conn, motivo, tr.busy());
+        return eliminazioneFallita(conn, motivo, tr.busy());
     bool ok = false;
     const QString usi = UsiLivelloTitolario(conn, livello, id, idUtente, &ok);
     if (!ok)
-        return fallito(conn, motivo);
+        return eliminazioneFallita(conn, motivo);
     if (!usi.isEmpty()) {
         if (motivo)
             *motivo = usi;
@@ -225,7 +237,7 @@ bool EliminaLivelloTitolario(vlt::db::Connection &conn, LivelloTitolario livello
     }
     if (!conn.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(S(t.tabella), S(t.chiave)), {id}) ||
         !tr.commit())
-        return fallito(conn, motivo);
+        return eliminazioneFallita(conn, motivo);
     return true;
 }
 

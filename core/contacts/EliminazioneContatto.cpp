@@ -5,6 +5,7 @@
 #include "core/register/UsiVisibili.h"
 #include "core/startup/ErrorReport.h"
 #include "core/text/Language.h"
+#include "platform/db/DbFailure.h"
 #include "platform/db/QueuedWriteTransaction.h"
 #include "platform/dialogs/Dialogs.h"
 
@@ -70,6 +71,16 @@ QString MessaggioContattoInUso(const UsiContatto &usi) {
 EsitoEliminazione EliminaContatto(vlt::db::Connection &conn, const QString &IDContatto, int idUtente) {
     static const QString luogo = QStringLiteral("EliminaContatto ");
     GuastoDB g;
+    // A statement that met another's lock past the bound: the contact was
+    // not deleted, as every record's delete says it.
+    const auto fallito = [&](int numero, const QString &descrizione) {
+        if (conn.lastErrorWasBusy() ||
+            vlt::db::classifyFailure(conn, descrizione) == vlt::db::FailureKind::Locked)
+            MostraAvviso(QStringLiteral("CZ07"), {}, descrizione);
+        else
+            MostraErrore(luogo, conn, numero, descrizione);
+        return EsitoEliminazione::Fallito;
+    };
     if (!ConnessioneAperta(conn, &g)) {
         MostraErrore(luogo, conn, g.numero, g.descrizione);
         return EsitoEliminazione::Fallito;
@@ -79,17 +90,14 @@ EsitoEliminazione EliminaContatto(vlt::db::Connection &conn, const QString &IDCo
     vlt::db::QueuedWriteTransaction t(conn);
     if (!t.active()) {
         if (t.busy())
-            vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("CZ07")), vlt::dialogs::Exclamation,
-                                 LeggiStringaLingua(QStringLiteral("0014")));
+            MostraAvviso(QStringLiteral("CZ07"));
         else
             MostraErrore(luogo, conn, conn.lastNativeError(), conn.lastError());
         return EsitoEliminazione::Fallito;
     }
     UsiContatto usi;
-    if (!leggiUsi(conn, IDContatto, idUtente, &usi, &g)) {
-        MostraErrore(luogo, conn, g.numero, g.descrizione);
-        return EsitoEliminazione::Fallito;
-    }
+    if (!leggiUsi(conn, IDContatto, idUtente, &usi, &g))
+        return fallito(g.numero, g.descrizione);
     if (usi.inUso()) {
         t.rollback();
         vlt::dialogs::MsgBox(MessaggioContattoInUso(usi), vlt::dialogs::Exclamation,
@@ -99,10 +107,8 @@ EsitoEliminazione EliminaContatto(vlt::db::Connection &conn, const QString &IDCo
     for (const char *tabella : {"DettaglioGruppiContatti", "Referenti", "Contatti"}) {
         if (!EseguiComando(conn,
                            QStringLiteral("DELETE FROM %1 WHERE IDContatto = ?").arg(QLatin1String(tabella)),
-                           {IDContatto}, &g)) {
-            MostraErrore(luogo, conn, g.numero, g.descrizione);
-            return EsitoEliminazione::Fallito;
-        }
+                           {IDContatto}, &g))
+            return fallito(g.numero, g.descrizione);
     }
     if (!t.commit()) {
         MostraErrore(luogo, conn, conn.lastNativeError(), conn.lastError());

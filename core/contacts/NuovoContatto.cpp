@@ -220,8 +220,7 @@ QString SalvaNuovoContatto(vlt::db::Connection &conn, const DatiNuovoContatto &d
     vlt::db::QueuedWriteTransaction t(conn);
     if (!t.active()) {
         if (t.busy())
-            vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
-                                 LeggiStringaLingua(QStringLiteral("0014")));
+            MostraAvviso(QStringLiteral("DB07"));
         else
             MostraErrore(luogo, conn, conn.lastNativeError(), conn.lastError());
         return {};

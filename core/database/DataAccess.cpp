@@ -157,8 +157,7 @@ bool UpdateField(vlt::db::Connection &conn, const QString &table, const QString 
     if (!c->inTransaction()) {
         tx.emplace(*c);
         if (tx->busy()) {
-            vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
-                                 kTitoloProgramma);
+            MostraAvviso(QStringLiteral("DB07"));
             return false;
         }
         if (!tx->active()) {
@@ -196,8 +195,7 @@ EsitoTestoMostrato AggiornaCampoMostrato(vlt::db::Connection &conn, const QStrin
     }
     vlt::db::QueuedWriteTransaction tx(*c);
     if (tx.busy()) {
-        vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
-                             kTitoloProgramma);
+        MostraAvviso(QStringLiteral("DB07"));
         return EsitoTestoMostrato::NonScritto;
     }
     bool letto = false;

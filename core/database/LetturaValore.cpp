@@ -78,8 +78,7 @@ QString TestoLetturaNonRiuscita(const LetturaNonRiuscita &esito) {
 
 void MostraLetturaNonRiuscita(const QString &luogo, const LetturaNonRiuscita &esito) {
     if (esito.occupato)
-        vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
-                             kTitoloProgramma);
+        MostraAvviso(QStringLiteral("DB07"));
     else
         MostraErrore(luogo, esito.guasto.numero, esito.guasto.descrizione);
 }

@@ -913,9 +913,8 @@ bool CopiaFile(const QString &source, const QString &destination) {
     const QString dettagli = LeggiStringaLingua("0033") + QLatin1Char(' ') + source + kCRLF +
                              LeggiStringaLingua("0034") + QLatin1Char(' ') + destination;
     auto errore = [&](int numero, const QString &descrizione) {
-        vlt::dialogs::MsgBox(QStringLiteral("CopiaFile ") + QString::number(numero) + QLatin1Char(' ') +
-                                 descrizione + kCRLF + kCRLF + dettagli,
-                             vlt::dialogs::Critical, LeggiStringaLingua("0024"));
+        MostraAvviso(vlt::dialogs::Failure::Routine, LeggiStringaLingua("AG44") + kCRLF + kCRLF + dettagli,
+                     QStringLiteral("CopiaFile ") + QString::number(numero) + QLatin1Char(' ') + descrizione);
         return false;
     };
     const QFileInfo src(source);

@@ -18,7 +18,7 @@ bool CaricaImpostazioniUtente(db::Connection &conn, int IDUtente, OpzioniUtenteC
     if (!r.hasCurrent()) {
         // A row another program deleted meanwhile, or a read that failed.
         if (r.isOpen())
-            dialogs::MsgBox(LeggiStringaLingua("TS04"), dialogs::Exclamation, kTitoloProgramma);
+            MostraAvviso(QStringLiteral("TS04"));
         else
             MostraErroreDatabase(QStringLiteral("CaricaImpostazioniUtente "), conn, true);
         return false;

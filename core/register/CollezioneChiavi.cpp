@@ -6,9 +6,8 @@
 
 namespace {
 void mostra(int number, const QString &description) {
-    vlt::dialogs::MsgBox(QStringLiteral("Errore n°:") + QString::number(number) + QStringLiteral(" - ") +
-                             description,
-                         vlt::dialogs::OKOnly, kTitoloProgramma);
+    vlt::dialogs::MsgBox(description, vlt::dialogs::OKOnly, kTitoloProgramma,
+                         QStringLiteral("Errore n°:") + QString::number(number));
 }
 } // namespace
 

@@ -107,6 +107,7 @@ struct EsitoRegistrazione {
     bool occupato = false; // the database stayed busy past the bound: nothing written
     qint64 attesaMs = 0;   // time spent waiting for the turn to write
     bool assente = false;  // a changed entry another computer deleted meanwhile
+    bool cambiato = false; // the refusal is another's change meanwhile (gone, conflict, a choice gone)
 };
 
 // Called inside the transaction once the key and the number are in `valori`;

@@ -54,8 +54,7 @@ int ProtocolloEsistente(vlt::db::Connection &conn, const QString &idContatto, co
     if (!LeggiEntroIlLimite(
             conn, attesaMassimaMs, [&] { return LeggiValore(conn, sql, params, &v, &g); }, &occupato)) {
         if (occupato && attesaMassimaMs > 0)
-            vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
-                                 kTitoloProgramma);
+            MostraAvviso(QStringLiteral("DB07"));
         else
             MostraErrore(QStringLiteral("ProtocolloEsistente "), conn, g.numero, g.descrizione);
         return 0;
@@ -77,8 +76,7 @@ QString ContattoEsistente(vlt::db::Connection &conn, const QString &statoGiuridi
     auto fallita = [&]() {
         // Before a save, past the save's bound it is told as the save would tell it.
         if (occupato && attesaMassimaMs > 0)
-            vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
-                                 kTitoloProgramma);
+            MostraAvviso(QStringLiteral("DB07"));
         else
             MostraErrore(QStringLiteral("ContattoEsistente "), conn, g.numero, g.descrizione);
         return QString();

@@ -173,6 +173,7 @@ Passo riferimentiContati(const VoceProtocollo &voce, const Riferimenti &rif, con
         if (contati.value(i).toLongLong() <= 0) {
             const QString &campo = rif.campi.at(i);
             // As every record's save refuses a choice gone: nothing stored, then why.
+            r->cambiato = true;
             r->rifiuto = LeggiStringaLingua(QStringLiteral("AG43")) + QLatin1Char('\n') +
                          LeggiStringaLingua(QStringLiteral("CZ04"))
                              .replace(QLatin1String("[F]"), voce.didascalia ? voce.didascalia(campo) : campo);
@@ -325,13 +326,14 @@ Passo soloLeModifiche(Connection &c, const VoceProtocollo &voce, QStringList *da
         return fallito(c, g);
     if (!trovato) {
         r->rifiuto = LeggiStringaLingua(QStringLiteral("TS04"));
-        r->assente = true;
+        r->assente = r->cambiato = true;
         return Passo::Rifiutato;
     }
     QVariantMap digitati = voce.valori;
     digitati.remove(QStringLiteral("IDProtocollo"));
     const vlt::db::RowMerge m = vlt::db::mergeRow(digitati, voce.mostrati, voce.memorizzati, ora);
     if (!m.conflicts.isEmpty()) {
+        r->cambiato = true;
         if (voce.testoConflitto) {
             r->rifiuto = voce.testoConflitto(m.conflicts, ora);
         } else {
@@ -400,7 +402,7 @@ Passo scriviModifica(Connection &c, const VoceProtocollo &daSalvare, EsitoRegist
         if (c.rowsAffected() == 0) {
             // Another computer deleted it meanwhile.
             r->rifiuto = LeggiStringaLingua(QStringLiteral("TS04"));
-            r->assente = true;
+            r->assente = r->cambiato = true;
             return Passo::Rifiutato;
         }
     }
@@ -517,15 +519,12 @@ void MostraEsitoRegistrazione(const EsitoRegistrazione &e) {
     if (e.ok)
         return;
     if (e.occupato)
-        vlt::dialogs::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), vlt::dialogs::Exclamation,
-                             kTitoloProgramma);
+        MostraAvviso(QStringLiteral("DB07"));
     else if (!e.rifiuto.isEmpty())
-        vlt::dialogs::MsgBox(e.rifiuto, vlt::dialogs::OKOnly | vlt::dialogs::Exclamation,
-                             LeggiStringaLingua(QStringLiteral("0014")));
+        MostraAvviso(e.cambiato ? vlt::dialogs::Failure::Changed : vlt::dialogs::Failure::Refused, e.rifiuto);
     else if (!e.chiaveGuasto.isEmpty())
-        vlt::dialogs::MsgBox(LeggiStringaLingua(e.chiaveGuasto), vlt::dialogs::Critical,
-                             LeggiStringaLingua(QStringLiteral("0024")),
-                             QStringLiteral("RegistraProtocollo %1 %2").arg(e.numeroErrore).arg(e.errore));
+        MostraAvviso(e.chiaveGuasto, {},
+                     QStringLiteral("RegistraProtocollo %1 %2").arg(e.numeroErrore).arg(e.errore));
     else if (!e.errore.isEmpty())
         MostraErroreBreve(QStringLiteral("RegistraProtocollo "), e.numeroErrore, e.errore);
 }
@@ -680,16 +679,14 @@ EsitoEliminazione EliminaProtocollo(Connection &c, int IDProtocollo, int attesaM
 void MostraEsitoEliminazione(const EsitoEliminazione &e) {
     namespace dlg = vlt::dialogs;
     if (e.occupato)
-        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("CZ07")), dlg::Exclamation, kTitoloProgramma);
+        MostraAvviso(QStringLiteral("CZ07"));
     else if (e.assente)
-        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("TS04")), dlg::Exclamation,
-                    LeggiStringaLingua(QStringLiteral("0014")));
+        MostraAvviso(QStringLiteral("TS04"));
     else if (!e.rifiuto.isEmpty())
-        dlg::MsgBox(e.rifiuto, dlg::OKOnly | dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
+        MostraAvviso(dlg::Failure::Refused, e.rifiuto);
     else if (!e.ok && !e.chiaveGuasto.isEmpty())
-        dlg::MsgBox(LeggiStringaLingua(e.chiaveGuasto), dlg::Critical,
-                    LeggiStringaLingua(QStringLiteral("0024")),
-                    QStringLiteral("EliminaProtocollo \rErr = %1  %2").arg(e.numeroErrore).arg(e.errore));
+        MostraAvviso(e.chiaveGuasto, {},
+                     QStringLiteral("EliminaProtocollo \rErr = %1  %2").arg(e.numeroErrore).arg(e.errore));
     else if (!e.ok)
         MostraErrore(QStringLiteral("EliminaProtocollo "), e.numeroErrore, e.errore);
     else if (!e.cartellaRimasta.isEmpty())

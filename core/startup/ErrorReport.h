@@ -1,12 +1,15 @@
 #pragma once
 // The two failure reports of the program's routines.
 
+#include "platform/dialogs/FailureBox.h"
+
 #include <QString>
 
-// Long form: critical box titled with text "0024":
-// "<location>" CR "Err = <number>  <description>"; for a usual failure of
-// the database (full disk, read-only, damaged, locked, refused by the
-// server) the program's own text, with that report as the details.
+// Long form: the report "<location>" CR "Err = <number>  <description>"
+// behind the details of a box in the program's words: for a usual failure
+// of the database (full disk, read-only, damaged, locked, refused by the
+// server) its own text, for any other that the operation did not succeed
+// (AG44); titled by the failure's kind (vlt::dialogs::FailureBox).
 void MostraErrore(const QString &location, int number, const QString &description);
 
 namespace vlt::db {
@@ -26,6 +29,13 @@ void MostraErrore(const QString &location, vlt::db::Connection &c, int number, c
 // program's words, before the failure's.
 void MostraErroreDatabase(const QString &location, vlt::db::Connection &c, bool lettura,
                           const QString &testo = {}, const QString &cosa = {});
+
+// One of the program's messages by its language key (TS04, CZ04, CZ07,
+// DB07 ...), titled by the key's kind; text, when given, is the key's words
+// filled in or led by what was refused.
+void MostraAvviso(const QString &key, const QString &text = {}, const QString &detail = {});
+// A failure of a kind the caller knows, told in text (the program's words).
+void MostraAvviso(vlt::dialogs::Failure kind, const QString &text, const QString &detail = {});
 
 // Short form: no icon, program title: "<location><number> <description>".
 void MostraErroreBreve(const QString &location, int number, const QString &description);

@@ -98,7 +98,7 @@ private slots:
             QVERIFY2(s.shown().size() == 1, qPrintable(descritti(s)));
             const dlg::ShownBox b = s.shown().at(0);
             QCOMPARE(b.text, LeggiStringaLingua("DE03"));
-            QCOMPARE(b.title, LeggiStringaLingua("AG03"));
+            QCOMPARE(b.title, LeggiStringaLingua("DE07"));
             QVERIFY2(b.detail.contains("malformed"), qPrintable(b.detail));
             QVERIFY2(!contoComeIntero(registro->lista(), voci),
                      qPrintable(ctl<QLabel>(registro->lista(), "lblNumRecord")->text()));

@@ -49,9 +49,14 @@ void creaPersone(Mondo &m) {
         QVERIFY(m.conn.exec("INSERT INTO Persone (id, nome, citta) VALUES (?, ?, ?)", r));
 }
 
+// The long report behind the details of the program's words: a usual
+// failure of the database in its own, titled as one, any other as an
+// operation that did not succeed.
 bool isLongReport(const ShownBox &b, const QString &location) {
-    return b.icon == vlt::dialogs::Critical && b.title == LeggiStringaLingua("0024") &&
-           b.text.startsWith(location + "\rErr = ");
+    bool words = b.title == LeggiStringaLingua("0024") && b.text == LeggiStringaLingua("AG44");
+    for (const char *k : {"DE01", "DE02", "DE03", "DE05"})
+        words = words || (b.title == LeggiStringaLingua("DE07") && b.text == LeggiStringaLingua(k));
+    return b.icon == vlt::dialogs::Critical && words && b.detail.startsWith(location + "\rErr = ");
 }
 
 bool isShortReport(const ShownBox &b, const QString &location) {
@@ -383,7 +388,7 @@ void TstDataAccess::usualFailureInTheProgramsWords() {
     QCOMPARE(m.script.shown().size(), 1);
     const ShownBox &b = m.script.shown().first();
     QCOMPARE(b.text, LeggiStringaLingua("DE02"));
-    QCOMPARE(b.title, LeggiStringaLingua("0024"));
+    QCOMPARE(b.title, LeggiStringaLingua("DE07"));
     QVERIFY2(b.detail.startsWith("UpdateField \rErr = "), qPrintable(b.detail));
 }
 

@@ -212,7 +212,8 @@ void TstEntryDialogs::documentsList() {
     d2.VisualizzaDettagliProtocollo(41);
     QCOMPARE(d2.riepilogo()->listViewFiles->topLevelItemCount(), 0);
     QCOMPARE(s.shown().size(), 1);
-    QVERIFY(s.shown().at(0).text.startsWith("ListFiles \rErr = "));
+    QVERIFY(s.shown().at(0).detail.startsWith("ListFiles \rErr = "));
+    QCOMPARE(s.shown().at(0).text, LeggiStringaLingua(QStringLiteral("AG44")));
     Stato().CartellaDocumenti.clear();
 }
 

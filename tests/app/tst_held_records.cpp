@@ -138,11 +138,17 @@ struct Ufficio : DatabaseDelProgramma {
     }
     ~Ufficio() { Stato() = StatoProgramma(); }
     int conta(const QString &sql, const QVariantList &v = {}) { return c.scalar(sql, v).toInt(); }
-    QStringList avvisi() const {
-        QStringList out;
+    QList<dlg::ShownBox> riquadri() const {
+        QList<dlg::ShownBox> out;
         for (const dlg::ShownBox &b : script.shown())
             if (b.buttons != dlg::YesNo && b.icon != dlg::Question)
-                out << (b.text.isEmpty() ? b.title + QStringLiteral(": ") + b.detail : b.text);
+                out << b;
+        return out;
+    }
+    QStringList avvisi() const {
+        QStringList out;
+        for (const dlg::ShownBox &b : riquadri())
+            out << (b.text.isEmpty() ? b.title + QStringLiteral(": ") + b.detail : b.text);
         return out;
     }
     qint64 pid() {
@@ -197,6 +203,14 @@ void agisci(Ufficio &u, const QString &tabella, Tenuta t, const std::function<vo
     if (t == Tenuta::Controllo) {
         QVERIFY(!*fatto);
         QCOMPARE(avvisi.value(0), LeggiStringaLingua(eliminazione ? "CZ07" : "DB07"));
+    }
+    // Held past the bound, every window says it in the same words under the
+    // same title: a delete that it deleted nothing, a save that it saved
+    // nothing; never the lock's own words (DE04).
+    if (t == Tenuta::Lunga || t == Tenuta::Controllo) {
+        QCOMPARE(avvisi.value(0), LeggiStringaLingua(eliminazione ? "CZ07" : "DB07"));
+        QCOMPARE(u.riquadri().value(0).title, LeggiStringaLingua("CZ11"));
+        QCOMPARE(u.riquadri().value(0).icon, int(dlg::Exclamation));
     }
 }
 
@@ -724,6 +738,7 @@ private slots:
                  qPrintable(u.c.lastError()));
         f.bar->button(vlt::rekalon::Pulsante::Modifica)->trigger();
         QCOMPARE(u.avvisi(), QStringList{LeggiStringaLingua("TS04")});
+        QCOMPARE(u.riquadri().value(0).title, LeggiStringaLingua("CZ10"));
         QVERIFY(f.bar->State() != vlt::rekalon::Modifica);
     }
 

@@ -229,7 +229,7 @@ private slots:
         QVERIFY(pronto);
         QVERIFY2(durata < 4000, qPrintable(QString::number(durata)));
         QCOMPARE(script.shown().size(), 1);
-        QVERIFY(script.shown()[0].text.startsWith("Non è possibile pubblicare il documento.\n"));
+        QVERIFY(script.shown()[0].text.startsWith(LeggiStringaLingua("TR04") + "\n"));
         QVERIFY(script.shown()[0].text.contains(LeggiStringaLingua("AB06").replace("[S]", "1")));
         QVERIFY(!m.pubblicato());
         QVERIFY(!m.servizio.percorsi().contains("/albo/EliminaPubblicazioneDaRemoto.asp"));

@@ -235,6 +235,9 @@ private slots:
                                         : Pulsante::Modifica);
         QTest::qWait(50);
         QCOMPARE(u.avvisi(), QStringList{LeggiStringaLingua("TS04")});
+        // Under one title and icon from every window and command.
+        QCOMPARE(u.script.shown().last().title, LeggiStringaLingua("CZ10"));
+        QCOMPARE(u.script.shown().last().icon, int(dlg::Exclamation));
         QVERIFY(f.bar->State() != vlt::rekalon::Modifica && f.bar->State() != vlt::rekalon::Inserimento);
         // The list dropped it, and the bar walks the list.
         const QStringList dopo = chiaviDellaLista(f.lista);

@@ -88,7 +88,8 @@ void TstAppartenenze::guasti() {
     MemorizzaSettoreUtente(s.c, 99, 2); // no such sector: refused, no row left
     QCOMPARE(s.conta("DettaglioSettoriUtenti", "1 = 1", {}), prima);
     QCOMPARE(script.shown().size(), 1);
-    QVERIFY(script.shown()[0].text.startsWith("MemorizzaSettoreUtente \rErr = "));
+    QVERIFY(script.shown()[0].detail.startsWith("MemorizzaSettoreUtente \rErr = "));
+    QCOMPARE(script.shown()[0].text, LeggiStringaLingua(QStringLiteral("AG44")));
     QCOMPARE(script.shown()[0].title, LeggiStringaLingua("0024"));
 
     s.c.close();
@@ -96,8 +97,8 @@ void TstAppartenenze::guasti() {
     SvuotaGruppo(s.c, 1);
     EliminaAssociazioneAGruppi(s.c, "C0000001");
     QCOMPARE(script.shown().size(), 2);
-    QVERIFY(script.shown()[0].text.startsWith("EliminaGruppoContatto \r")); // its old location word
-    QVERIFY(script.shown()[1].text.startsWith("EliminaAssociazioneAGruppi \r"));
+    QVERIFY(script.shown()[0].detail.startsWith("EliminaGruppoContatto \r")); // its old location word
+    QVERIFY(script.shown()[1].detail.startsWith("EliminaAssociazioneAGruppi \r"));
 }
 
 QTEST_GUILESS_MAIN(TstAppartenenze)

@@ -77,11 +77,10 @@ void TstCollections::usersToNotify() {
 void TstCollections::missingItemIsReported_data() {
     QTest::addColumn<QVariant>("what"); // int: index, string: key
     QTest::addColumn<QString>("text");
-    QTest::newRow("index 0") << QVariant(0) << "Errore n°:9 - " + LeggiStringaLingua("CO01");
-    QTest::newRow("count + 1") << QVariant(3) << "Errore n°:9 - " + LeggiStringaLingua("CO01");
-    QTest::newRow("unknown key") << QVariant("99") << "Errore n°:5 - " + LeggiStringaLingua("CO02");
-    QTest::newRow("key with a leading zero")
-        << QVariant("012") << "Errore n°:5 - " + LeggiStringaLingua("CO02");
+    QTest::newRow("index 0") << QVariant(0) << "9|" + LeggiStringaLingua("CO01");
+    QTest::newRow("count + 1") << QVariant(3) << "9|" + LeggiStringaLingua("CO01");
+    QTest::newRow("unknown key") << QVariant("99") << "5|" + LeggiStringaLingua("CO02");
+    QTest::newRow("key with a leading zero") << QVariant("012") << "5|" + LeggiStringaLingua("CO02");
 }
 
 void TstCollections::missingItemIsReported() {
@@ -94,7 +93,10 @@ void TstCollections::missingItemIsReported() {
     const auto item = what.typeId() == QMetaType::Int ? c.Item(what.toInt()) : c.Item(what.toString());
     QVERIFY(item == nullptr);
     QCOMPARE(script.shown().size(), 1);
-    QCOMPARE(script.shown().first().text, text);
+    // The program's words; the number only in the details.
+    QCOMPARE(script.shown().first().text, text.section(QLatin1Char('|'), 1));
+    QCOMPARE(script.shown().first().detail,
+             QStringLiteral("Errore n°:") + text.section(QLatin1Char('|'), 0, 0));
     QCOMPARE(script.shown().first().title, kTitoloProgramma);
     QCOMPARE(script.shown().first().buttons, int(vlt::dialogs::OKOnly));
     QCOMPARE(c.Count(), 2);

@@ -460,7 +460,8 @@ void TstContactsCore::salvataggioFallito() {
     s.answer(vlt::dialogs::OK);
     QCOMPARE(SalvaNuovoContatto(r.c, d), QString());
     QCOMPARE(s.shown().size(), 1);
-    QVERIFY(s.shown().at(0).text.startsWith("SalvaNuovoContatto "));
+    QVERIFY(s.shown().at(0).detail.startsWith("SalvaNuovoContatto "));
+    QCOMPARE(s.shown().at(0).text, LeggiStringaLingua(QStringLiteral("AG44")));
     QCOMPARE(r.conta("SELECT COUNT(*) FROM Contatti"), 3);
 }
 

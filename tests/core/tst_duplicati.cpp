@@ -185,7 +185,8 @@ void TstDuplicati::guasti() {
         ProtocolloEsistente(a.c, "C0000901", "Lettera di prova", "Richiesta d'accesso", "1", "31/02/2024"),
         0);
     QCOMPARE(script.shown().size(), 1);
-    QVERIFY(script.shown()[0].text.startsWith("ProtocolloEsistente \rErr = 13"));
+    QVERIFY(script.shown()[0].detail.startsWith("ProtocolloEsistente \rErr = 13"));
+    QCOMPARE(script.shown()[0].text, LeggiStringaLingua(QStringLiteral("AG44")));
     QCOMPARE(script.shown()[0].title, LeggiStringaLingua("0024"));
 
     a.c.close();
@@ -193,7 +194,8 @@ void TstDuplicati::guasti() {
     QCOMPARE(ContattoEsistente(a.c, "Persona di prova", "Rossi", "Mario", "Forlì", "", "", "", "", "", ""),
              QString());
     QCOMPARE(script.shown().size(), 1);
-    QVERIFY(script.shown()[0].text.startsWith("ContattoEsistente \rErr = "));
+    QVERIFY(script.shown()[0].detail.startsWith("ContattoEsistente \rErr = "));
+    QCOMPARE(script.shown()[0].text, LeggiStringaLingua(QStringLiteral("AG44")));
 }
 
 QTEST_GUILESS_MAIN(TstDuplicati)

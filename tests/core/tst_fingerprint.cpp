@@ -112,7 +112,8 @@ void TstFingerprint::readFailureIsReported() {
     const auto box = script.shown().first();
     QCOMPARE(box.icon, int(vlt::dialogs::Critical));
     QCOMPARE(box.title, LeggiStringaLingua("0024"));
-    QVERIFY(box.text.startsWith("FingerPrintFile \rErr = "));
+    QVERIFY(box.detail.startsWith("FingerPrintFile \rErr = "));
+    QCOMPARE(box.text, LeggiStringaLingua(QStringLiteral("AG44")));
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
 }
 

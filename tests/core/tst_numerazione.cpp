@@ -252,7 +252,8 @@ void TstNumerazione::switchDaOpzioni() {
     o = LeggiOpzioniNumerazione(r.c, &ok);
     QVERIFY(!ok && !o.SeparataEntrataUscita && !o.SeparataPerSettori);
     QCOMPARE(script.shown().size(), 1);
-    QVERIFY(script.shown()[0].text.startsWith("LeggiOpzioniNumerazione \rErr = "));
+    QVERIFY(script.shown()[0].detail.startsWith("LeggiOpzioniNumerazione \rErr = "));
+    QCOMPARE(script.shown()[0].text, LeggiStringaLingua(QStringLiteral("AG44")));
 }
 
 void TstNumerazione::prossimoNumeroGuasti() {
@@ -404,7 +405,7 @@ void TstNumerazione::registraControlloEFallimenti() {
     // Told as every refused save: nothing stored, then why, titled alike.
     QCOMPARE(script.texts(), QStringList{LeggiStringaLingua("AG43") + QLatin1Char('\n') +
                                          LeggiStringaLingua("CZ04").replace("[F]", "IDSettore")});
-    QCOMPARE(script.shown().value(0).title, LeggiStringaLingua("0014"));
+    QCOMPARE(script.shown().value(0).title, LeggiStringaLingua("CZ10"));
     // So is a filing-scheme level no longer there.
     for (const char *colonna : {"IDTitolo", "IDClasse", "IDSottoClasse"}) {
         script.clear();
@@ -570,8 +571,13 @@ void TstNumerazione::connessioneChiusa() {
     EsitoRegistrazione e = RegistraProtocollo(r.c, {{"DataProtocollo", QDate(2024, 5, 1)}});
     QVERIFY(!e.ok && !e.occupato);
     QCOMPARE(script.shown().size(), 9);
+    // The long report behind the details of the program's words, the short
+    // one as it always read.
     for (const auto &box : script.shown())
-        QVERIFY2(box.text.contains("connection closed"), qPrintable(box.text));
+        QVERIFY2(box.icon == 0 ? box.text.contains("connection closed")
+                               : box.detail.contains("connection closed") &&
+                                     box.text == LeggiStringaLingua(QStringLiteral("AG44")),
+                 qPrintable(box.text + " | " + box.detail));
     QCOMPARE(ContaProtocolliTipoDocumento(r.c, 1, giorno(2024, 5, 1), "x"), 0); // silent
     QVERIFY(!AllineaNumerazione(r.c));
 }

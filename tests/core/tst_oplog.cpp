@@ -2,6 +2,7 @@
 #include "TestWorld.h"
 #include "core/signin/LogOperazioni.h"
 #include "core/startup/RunState.h"
+#include "core/text/Language.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
@@ -174,14 +175,15 @@ private slots:
         db->close();
         MemorizzaOperazione(conn(), "x", 0, 0);
         QCOMPARE(script.shown().size(), 1);
-        QVERIFY(script.shown().first().text.startsWith("MemorizzaOperazione \rErr = "));
+        QVERIFY(script.shown().first().detail.startsWith("MemorizzaOperazione \rErr = "));
+        QCOMPARE(script.shown().first().text, LeggiStringaLingua(QStringLiteral("AG44")));
         QCOMPARE(script.shown().first().icon, int(vlt::dialogs::Critical));
 
         script.clear();
         Connection maiAperta;
         MemorizzaOperazione(maiAperta, "x", 0, 0);
         QCOMPARE(script.shown().size(), 1);
-        QVERIFY(script.shown().first().text.startsWith("MemorizzaOperazione "));
+        QVERIFY(script.shown().first().detail.startsWith("MemorizzaOperazione "));
     }
 };
 

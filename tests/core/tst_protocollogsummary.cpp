@@ -193,7 +193,8 @@ void TstProtocolLogSummary::classificationTexts() {
     QVERIFY(ClassificazioneDaIDClasse(a.c, "99").isEmpty());
     QVERIFY(ClassificazioneDaIDTitolo(a.c, "1 OR 1=1").isEmpty());
     QCOMPARE(s.shown().size(), 2);
-    QVERIFY(s.shown().at(0).text.startsWith("ClassificazioneDaIDClasse \rErr = "));
+    QVERIFY(s.shown().at(0).detail.startsWith("ClassificazioneDaIDClasse \rErr = "));
+    QCOMPARE(s.shown().at(0).text, LeggiStringaLingua(QStringLiteral("AG44")));
     QCOMPARE(s.shown().at(0).title, L("0024"));
     QCOMPARE(s.shown().at(0).icon, int(vlt::dialogs::Critical));
 }
@@ -424,9 +425,10 @@ void TstProtocolLogSummary::changeSummaryFailures() {
         vlt::dialogs::Script s;
         QVERIFY(RilevaEMemorizzaModificheProtocollo(a.c, 41, v).righe.isEmpty());
         QCOMPARE(s.shown().size(), 1);
-        QVERIFY2(
-            s.shown().at(0).text.startsWith("RilevaEMemorizzaModificheProtocollo \rErr = " + k.numero + "  "),
-            qPrintable(s.shown().at(0).text));
+        QVERIFY2(s.shown().at(0).detail.startsWith("RilevaEMemorizzaModificheProtocollo \rErr = " + k.numero +
+                                                   "  "),
+                 qPrintable(s.shown().at(0).detail));
+        QCOMPARE(s.shown().at(0).text, L("AG44"));
         QCOMPARE(s.shown().at(0).title, L("0024"));
     }
     // An entry the query cannot find (no document type): no change row, but
@@ -624,7 +626,8 @@ void TstProtocolLogSummary::detachFailureIsReported() {
     vlt::dialogs::Script s;
     DisassociaProtocolliDaPratica(c, 12, "Lavori");
     QCOMPARE(s.shown().size(), 1);
-    QVERIFY(s.shown().at(0).text.startsWith("DisassociaProtocolliDaPratica \rErr = "));
+    QVERIFY(s.shown().at(0).detail.startsWith("DisassociaProtocolliDaPratica \rErr = "));
+    QCOMPARE(s.shown().at(0).text, LeggiStringaLingua(QStringLiteral("AG44")));
     QCOMPARE(s.shown().at(0).title, L("0024"));
 }
 
@@ -647,7 +650,8 @@ void TstProtocolLogSummary::closedConnectionIsReported() {
                                 "SalvaDatiProtocolloInLog", "DisassociaProtocolliDaPratica"};
     QCOMPARE(s.shown().size(), luoghi.size());
     for (int i = 0; i < luoghi.size(); ++i) {
-        QCOMPARE(s.shown().at(i).text, luoghi[i] + " \rErr = 3704  connection closed");
+        QCOMPARE(s.shown().at(i).detail, luoghi[i] + " \rErr = 3704  connection closed");
+        QCOMPARE(s.shown().at(i).text, LeggiStringaLingua(QStringLiteral("AG44")));
         QCOMPARE(s.shown().at(i).icon, int(vlt::dialogs::Critical));
     }
 }

@@ -429,7 +429,8 @@ void TstRecordFolders::copiaFile() {
         const auto &box = s.shown().first();
         QCOMPARE(box.title, LeggiStringaLingua("0024"));
         QCOMPARE(box.icon, int(vlt::dialogs::Critical));
-        QVERIFY2(box.text.startsWith(k.numero), qPrintable(box.text));
+        QVERIFY2(box.detail.startsWith(k.numero), qPrintable(box.detail));
+        QVERIFY(box.text.startsWith(LeggiStringaLingua("AG44") + "\r\n"));
         QVERIFY(box.text.endsWith("\r\n\r\n" + LeggiStringaLingua("0033") + " " + k.src + "\r\n" +
                                   LeggiStringaLingua("0034") + " " + k.dst));
         QCOMPARE(leggi(dst), QByteArray("nuovo contenuto"));

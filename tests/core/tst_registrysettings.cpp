@@ -59,7 +59,8 @@ void TstRegistrySettings::unreadableSettingsFileIsReported() {
     QCOMPARE(s.shown()[0].text, QString("CF03"));
     QCOMPARE(s.shown()[0].icon, int(dialogs::Exclamation));
     QCOMPARE(s.shown()[0].title, QString("0014"));
-    QVERIFY(s.shown()[1].text.startsWith("GetSettingReg \rErr = "));
+    QVERIFY(s.shown()[1].detail.startsWith("GetSettingReg \rErr = "));
+    QCOMPARE(s.shown()[1].text, LeggiStringaLingua(QStringLiteral("AG44")));
     QCOMPARE(s.shown()[1].icon, int(dialogs::Critical));
     QCOMPARE(s.shown()[1].title, QString("0024"));
 }

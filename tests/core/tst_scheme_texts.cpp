@@ -176,7 +176,7 @@ void TstSchemeTexts::classificationFailures() {
     QVERIFY(!s.shown().at(1).text.contains("Err ="));
     QVERIFY2(s.shown().at(1).detail.contains("ClassificazioneDaIDSottoClasse"),
              qPrintable(s.shown().at(1).detail));
-    QCOMPARE(s.shown().at(1).title, L("0024"));
+    QCOMPARE(s.shown().at(1).title, L("DE07"));
     // A letter the code page cannot give is an error, not a wrong text.
     s.clear();
     QVERIFY(a.exec("UPDATE SottoClassi SET SottoClasse = 160"));
@@ -264,7 +264,8 @@ void TstSchemeTexts::treeGoesOnPastNumbersAStyleCannotShow() {
     // Told once per kind and reading, not once per node.
     QCOMPARE(s.shown().size(), 2);
     QCOMPARE(s.shown().at(0).text, L("0436"));
-    QVERIFY(s.shown().at(1).text.startsWith("CaricaTitolario \r"));
+    QVERIFY(s.shown().at(1).detail.startsWith("CaricaTitolario \r"));
+    QCOMPARE(s.shown().at(1).text, L("AG44"));
 }
 
 void TstSchemeTexts::treeReadsOncePerLevel() {

@@ -67,7 +67,8 @@ void TstUpgradeFailures::failedStepLeavesDatabaseAsItWas() {
     QCOMPARE(s.shown().size(), 1);
     QCOMPARE(s.shown().at(0).icon, int(vlt::dialogs::Critical));
     QCOMPARE(s.shown().at(0).title, LeggiStringaLingua("0024"));
-    QVERIFY2(s.shown().at(0).text.startsWith(luogo + "\rErr = "), qPrintable(s.shown().at(0).text));
+    QVERIFY2(s.shown().at(0).detail.startsWith(luogo + "\rErr = "), qPrintable(s.shown().at(0).text));
+    QCOMPARE(s.shown().at(0).text, LeggiStringaLingua(QStringLiteral("AG44")));
 
     // Next start: the step and those after it are done, data action included.
     ImpostaPassoFallitoPerProva(0);
@@ -96,9 +97,10 @@ void TstUpgradeFailures::conflictingObjectStopsUntilRemoved() {
         const bool cambiato = AggiornaDBAVersioneCorrente(c);
         QCOMPARE(cambiato, avvio == 0); // the steps before it were applied the first time
         QCOMPARE(s.shown().at(0).icon, int(vlt::dialogs::Critical));
-        QVERIFY(s.shown().at(0).text.startsWith("AggiornaDBAVersioneCorrente\rErr = "));
-        QVERIFY2(s.shown().at(0).text.contains("StatoProtocollo", Qt::CaseInsensitive),
-                 qPrintable(s.shown().at(0).text));
+        QVERIFY(s.shown().at(0).detail.startsWith("AggiornaDBAVersioneCorrente\rErr = "));
+        QCOMPARE(s.shown().at(0).text, LeggiStringaLingua(QStringLiteral("AG44")));
+        QVERIFY2(s.shown().at(0).detail.contains("StatoProtocollo", Qt::CaseInsensitive),
+                 qPrintable(s.shown().at(0).detail));
         QCOMPARE(boxCon(s, LeggiStringaLingua("0011")), avvio == 0 ? 1 : 0);
         QVERIFY(haColonna(c, "Opzioni", "AttivaNumPraticaSecondario")); // step 72
         QVERIFY(!haColonna(c, "Protocolli", "IDStatoProtocollo"));      // step 74
@@ -163,7 +165,9 @@ void TstUpgradeFailures::busyDatabaseFailsAndChangesNothing() {
         Script s;
         QVERIFY(!AggiornaDBAVersioneCorrente(c));
         QCOMPARE(s.shown().size(), 1);
-        QCOMPARE(s.shown().at(0).icon, int(vlt::dialogs::Critical));
+        // Told as the database held by another past the wait.
+        QCOMPARE(s.shown().at(0).icon, int(vlt::dialogs::Exclamation));
+        QCOMPARE(s.shown().at(0).title, LeggiStringaLingua("CZ11"));
     }
     turno->rollback();
     QCOMPARE(dump(c), prima);

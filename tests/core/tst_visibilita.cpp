@@ -206,8 +206,10 @@ void TstVisibilita::guastoNonMostraNulla() {
     QCOMPARE(u.righe("Pratiche", "IDPratica", kr), Chiavi{});
     QVERIFY(!kp.NuovoEnabled.has_value());
     QCOMPARE(script.shown().size(), 2);
-    QVERIFY(script.shown()[0].text.startsWith("CondizioneBarraProtocolli \rErr = "));
-    QVERIFY(script.shown()[1].text.startsWith("CondizioneBarraPratiche \rErr = "));
+    QVERIFY(script.shown()[0].detail.startsWith("CondizioneBarraProtocolli \rErr = "));
+    QCOMPARE(script.shown()[0].text, LeggiStringaLingua(QStringLiteral("AG44")));
+    QVERIFY(script.shown()[1].detail.startsWith("CondizioneBarraPratiche \rErr = "));
+    QCOMPARE(script.shown()[1].text, LeggiStringaLingua(QStringLiteral("AG44")));
     QCOMPARE(script.shown()[0].title, LeggiStringaLingua("0024"));
     QCOMPARE(script.shown()[0].icon, int(vlt::dialogs::Critical));
 

@@ -47,6 +47,29 @@ def first_argument(s, i):
     return s[i:j]
 
 
+def arguments(s, i):
+    """The texts of the call's arguments, from just after its '('."""
+    out = []
+    while True:
+        a = first_argument(s, i)
+        out.append(a)
+        i += len(a)
+        if i >= len(s) or s[i] != ',':
+            return out
+        i += 1
+
+
+def main_texts(name, args):
+    """The arguments that become a box's main text: MsgBox's first; the
+    failure routines' text after a kind (Failure::...), or their key and
+    the text after it."""
+    if name == 'MsgBox':
+        return args[:1]
+    if 'Failure::' in args[0]:
+        return args[1:2]
+    return [args[0]] + args[2:3] if name == 'FailureBox' else args[:2]
+
+
 def without_language_calls(argument):
     """The argument with every language text call (its key) taken out."""
     while True:
@@ -73,8 +96,8 @@ def places(root):
                 path = os.path.join(folder, name)
                 with open(path, encoding='utf-8', errors='replace') as f:
                     text = f.read()
-                for m in re.finditer(r'\bMsgBox\s*\(', text):
-                    if raw(first_argument(text, m.end())):
+                for m in re.finditer(r'\b(MsgBox|FailureBox|MostraAvviso)\s*\(', text):
+                    if any(raw(a) for a in main_texts(m.group(1), arguments(text, m.end()))):
                         line = text.count('\n', 0, m.start()) + 1
                         found.setdefault(os.path.relpath(path, root), []).append(line)
     return found

@@ -27,6 +27,14 @@ expect "literal text" 1 python3 "$check" \
   "$work/none.txt"
 expect "driver text" 1 python3 "$check" \
   "$(plant driver 'vlt::dialogs::MsgBox(m_conn.lastError(), vlt::dialogs::Critical);')" "$work/none.txt"
+expect "failure routine's words" 0 python3 "$check" \
+  "$(plant kind 'MostraAvviso(dlg::Failure::Changed, LeggiStringaLingua("TS04"), c.lastError());')" \
+  "$work/none.txt"
+expect "failure routine's raw text" 1 python3 "$check" \
+  "$(plant kindraw 'MostraAvviso(dlg::Failure::Busy, QStringLiteral("Database occupato"));')" "$work/none.txt"
+expect "failure box's driver text" 1 python3 "$check" \
+  "$(plant boxraw 'dialogs::FailureBox(QStringLiteral("DB07"), &LeggiStringaLingua, c.lastError());')" \
+  "$work/none.txt"
 expect "over two lines" 1 python3 "$check" \
   "$(plant lines 'dialogs::MsgBox(
         QString("Si è verificato un errore"), dialogs::Exclamation);')" "$work/none.txt"

@@ -742,9 +742,9 @@ void PannelloProtocollo::ImportaEmailProtocollo(const QString &percorso, const Q
                             .replace(QStringLiteral("[I]"), r.RiferimentoMessageID),
                         dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
         else if (esito.esito == EsitoRicevuta::Rifiutata)
-            dlg::MsgBox(esito.errore, dlg::OKOnly | dlg::Exclamation, kTitoloProgramma);
+            MostraAvviso(dlg::Failure::Refused, esito.errore);
         else if (esito.esito == EsitoRicevuta::Fallita)
-            dlg::MsgBox(esito.errore, dlg::Critical, LeggiStringaLingua(QStringLiteral("0024")));
+            MostraErroreDatabase(QStringLiteral("AggiornaStatoDaRicevuta "), m_conn, false, esito.errore);
     }
     const DatiDaMessaggio d =
         DatiPerProtocollo(r, optEntrataUscita[1]->isChecked(), testoCasella(CasellaOggetto),
@@ -1347,7 +1347,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_ValidateBeforeSave(bool *cancel)
         }();
         if (!letto) {
             if (occupato)
-                dlg::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), dlg::Exclamation, kTitoloProgramma);
+                MostraAvviso(QStringLiteral("DB07"));
             else
                 MostraErrore(QStringLiteral("LeggiDataProtocolloNonSequenziale "), m_conn.lastNativeError(),
                              errore);
@@ -1442,7 +1442,7 @@ bool PannelloProtocollo::leggiTitolarioDaSalvare(bool conClassificazione) {
     m_titolarioDaSalvare = {};
     dlg::ParentWindowScope finestra(window());
     if (occupato) {
-        dlg::MsgBox(LeggiStringaLingua(QStringLiteral("DB07")), dlg::Exclamation, kTitoloProgramma);
+        MostraAvviso(QStringLiteral("DB07"));
         return false;
     }
     // A level another program deleted meanwhile is refused by its box's
@@ -1461,11 +1461,11 @@ bool PannelloProtocollo::leggiTitolarioDaSalvare(bool conClassificazione) {
     const auto motore = m_bar ? m_bar->FonteDati() : nullptr;
     if (motore && !livelli.isEmpty() && vlt::db::referencedRowsExist(m_conn, livelli, &presenti) &&
         presenti.contains(false)) {
-        dlg::MsgBox(
+        MostraAvviso(
+            QStringLiteral("CZ04"),
             LeggiStringaLingua(QStringLiteral("AG43")) + QLatin1Char('\n') +
                 LeggiStringaLingua(QStringLiteral("CZ04"))
-                    .replace(QLatin1String("[F]"), motore->captionOf(colonne.at(presenti.indexOf(false)))),
-            dlg::Exclamation, LeggiStringaLingua(QStringLiteral("0014")));
+                    .replace(QLatin1String("[F]"), motore->captionOf(colonne.at(presenti.indexOf(false)))));
         return false;
     }
     MostraErrore(QStringLiteral("ComponiNumeroTitolario "), m_conn, g.numero, g.descrizione);
@@ -1771,7 +1771,7 @@ void PannelloProtocollo::BarraNavigazioneRecord_BeforeDelConfirm(bool *cancel) {
         *cancel = true;
         // A delete that gives up says the entry was not deleted.
         if (occupato)
-            dlg::MsgBox(LeggiStringaLingua(QStringLiteral("CZ07")), dlg::Exclamation, kTitoloProgramma);
+            MostraAvviso(QStringLiteral("CZ07"));
         else
             MostraErrore(QStringLiteral("UltimoProtocolloDellAnno "), m_conn, g.numero, g.descrizione);
         return;

@@ -193,7 +193,11 @@ private slots:
         frmVBScan w(contesto());
         scan(w, true);
         QCOMPARE(w.pagine().count(), 2);
-        QVERIFY(script.anyTextContains(QStringLiteral("ScansioneADF \rErr = 9  Error during device I/O")));
+        bool detto = false;
+        for (const auto &b : script.shown())
+            detto = detto || (b.text == LeggiStringaLingua(QStringLiteral("AG44")) &&
+                              b.detail == QStringLiteral("ScansioneADF \rErr = 9  Error during device I/O"));
+        QVERIFY(detto);
         script.answer(vlt::dialogs::No);
         w.reject();
         QCOMPARE(w.result(), int(QDialog::Rejected));
@@ -370,7 +374,8 @@ private slots:
         if (!added) {
             QCOMPARE(script.shown().size(), 2);
             const vlt::dialogs::ShownBox &box = script.shown().last();
-            QCOMPARE(box.text, QStringLiteral("cmdAggiungiDaFile_Click \rErr = 481  Invalid picture"));
+            QCOMPARE(box.text, LeggiStringaLingua(QStringLiteral("AG44")));
+            QCOMPARE(box.detail, QStringLiteral("cmdAggiungiDaFile_Click \rErr = 481  Invalid picture"));
             QCOMPARE(box.title, LeggiStringaLingua(QStringLiteral("0024")));
             QCOMPARE(box.icon, int(vlt::dialogs::Critical));
         }

@@ -65,7 +65,8 @@ QString languageFolder(const QTemporaryDir &dir) {
     QFile lng(folder + QStringLiteral("/italian.lng"));
     lng.open(QIODevice::WriteOnly);
     lng.write("[Strings]\nH01=Errore del report\nH02=\"Pagine: \"\nH03=Esporta il report\nH04=Stampa\n"
-              "H05=Esporta in HTML\nH06=Vai a pagina:\nH07=Anteprima\nTQ07=Stampante non disponibile\n");
+              "H05=Esporta in HTML\nH06=Vai a pagina:\nH07=Anteprima\nTQ07=Stampante non disponibile\n"
+              "0024=Errore\nAG44=L'operazione non \xC3\xA8 riuscita: il motivo \xC3\xA8 nei dettagli.\n");
     return folder;
 }
 
@@ -420,7 +421,11 @@ private slots:
         script.text(out.filePath(QStringLiteral("no/such/folder/x.htm")));
         q.SalvaPaginaConNome();
         QCOMPARE(script.shown().size(), 3);
-        QCOMPARE(script.shown().last().title, QStringLiteral("Errore del report"));
+        // Titled as every routine's failure, the report behind the details.
+        QCOMPARE(script.shown().last().title, QStringLiteral("Errore"));
+        QCOMPARE(script.shown().last().text,
+                 QStringLiteral("L'operazione non è riuscita: il motivo è nei dettagli."));
+        QVERIFY(!script.shown().last().detail.isEmpty());
     }
 
     // Long reports tell their progress and can be cancelled.

@@ -41,7 +41,8 @@ public:
             if (i < 6 || i > 12)
                 lng += QString("LE%1=T%1\n").arg(i, 2, 10, QChar('0')).toUtf8();
         lng += "LE06=Sono presenti\nLE07=record\nLE08=in\nLE09=pagine\nLE10=\"Pagina \"\n"
-               "LE11=Nessun record\nLE12=Un record\nLE32=Sono presenti più di [X] record\n";
+               "LE11=Nessun record\nLE12=Un record\nLE32=Sono presenti più di [X] record\n"
+               "0024=Errore\nAG44=Non riuscito\n";
         write(langDir() + "/italian.lng", lng);
         ApriDatabaseVuotaDiProva(conn, m_dir.filePath("elenco.sqlite"));
         const vlt::db::Dialect d = conn.dialect();

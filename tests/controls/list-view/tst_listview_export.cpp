@@ -214,9 +214,10 @@ void TstListViewExport::openerFailureIsReported() {
     c->PopulateList();
     c->cmdEsportaInExcel_Click();
     QCOMPARE(boxes.shown().size(), 1);
-    QVERIFY(boxes.shown()[0].text.startsWith("Sorvane6 cmdEsportaInExcel \rErr = "));
+    QVERIFY(boxes.shown()[0].detail.startsWith("Sorvane6 cmdEsportaInExcel \rErr = "));
+    QCOMPARE(boxes.shown()[0].text, QString("Non riuscito"));
     QCOMPARE(boxes.shown()[0].icon, int(dialogs::Critical));
-    QCOMPARE(boxes.shown()[0].title, QString("T01"));
+    QCOMPARE(boxes.shown()[0].title, QString("Errore"));
 }
 
 // A sheet holds a limited number of rows: the rest goes on in further

@@ -257,7 +257,8 @@ void TstListViewFind::statistics() {
     boxes.clear();
     c->cmdSomma_Click();
     QCOMPARE(boxes.shown().size(), 1);
-    QVERIFY(boxes.shown()[0].text.startsWith("Sorvane6 cmdSomma_Click \rErr = 9  "));
+    QVERIFY(boxes.shown()[0].detail.startsWith("Sorvane6 cmdSomma_Click \rErr = 9  "));
+    QCOMPARE(boxes.shown()[0].text, QString("Non riuscito"));
     QCOMPARE(boxes.shown()[0].icon, int(dialogs::Critical));
     // A number column holding a text that is no number (which only SQLite
     // stores) stops with a type mismatch.
@@ -266,7 +267,7 @@ void TstListViewFind::statistics() {
     QVERIFY(w.conn.exec("UPDATE Voci SET Importo = 'molto' WHERE IDVoce = 4"));
     c->PopulateList();
     b = stats("Importo");
-    QVERIFY(b.text.startsWith("Sorvane6 cmdSomma_Click \rErr = 13  "));
+    QVERIFY(b.detail.startsWith("Sorvane6 cmdSomma_Click \rErr = 13  "));
 }
 
 QTEST_MAIN(TstListViewFind)

@@ -400,8 +400,9 @@ void TstListViewPaging::failuresAreReportedNotThrown() {
         c.Init_class("Prova");
         c.PopulateList();
         QCOMPARE(boxes.shown().size(), 1);
-        QVERIFY(boxes.shown()[0].text.startsWith("Sorvane6 PopulateList Err=3704\r\n"));
-        QCOMPARE(boxes.shown()[0].title, QString("T01"));
+        QVERIFY(boxes.shown()[0].detail.startsWith("Sorvane6 PopulateList Err=3704\r\n"));
+        QCOMPARE(boxes.shown()[0].text, QString("Non riuscito"));
+        QCOMPARE(boxes.shown()[0].title, QString("Errore"));
         QCOMPARE(boxes.shown()[0].icon, int(dialogs::Critical));
     }
     {
@@ -411,7 +412,11 @@ void TstListViewPaging::failuresAreReportedNotThrown() {
         QVERIFY(c->setRst(w.conn, "SELECT IDVoce, Oggetto, DataVoce, Importo, Codice FROM Voci"));
         QSignalSpy populated(c.get(), &Sorvane8_ML::PopulatedList);
         c->PopulateList();
-        QVERIFY(boxes.anyTextContains("Sorvane6 RiempiListView \rErr = 9"));
+        bool detto = false;
+        for (const auto &b : boxes.shown())
+            detto =
+                detto || (b.text == "Non riuscito" && b.detail.contains("Sorvane6 RiempiListView \rErr = 9"));
+        QVERIFY(detto);
         QVERIFY(populated.count() >= 1);
     }
     {

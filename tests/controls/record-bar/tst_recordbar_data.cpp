@@ -152,7 +152,11 @@ private slots:
 
         QCOMPARE(h.bar.State(), state);
         QCOMPARE(script.shown().size(), 1);
-        QCOMPARE(script.shown().at(0).title, testo("AG03"));
+        // Titled by the failure's kind: held past the wait, a choice deleted
+        // meanwhile, or the database's own failure.
+        QCOMPARE(script.shown().at(0).title, testo(cause == "locked"       ? "CZ11"
+                                                   : cause == "foreignkey" ? "CZ10"
+                                                                           : "DE07"));
         // Past the wait for its turn the busy message; otherwise the program's
         // words, the driver's in the details. Never the driver's text itself.
         if (cause == "locked") {

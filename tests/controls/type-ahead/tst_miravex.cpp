@@ -77,6 +77,7 @@ private slots:
         QFile lng(m_dir.filePath("italian.lng"));
         QVERIFY(lng.open(QIODevice::WriteOnly));
         lng.write("[Strings]\nFS01=Errore\nFS02=Nessun elemento\nFS03=Crearne uno nuovo?\n"
+                  "0024=Errore\nAG44=L'operazione non \xC3\xA8 riuscita: il motivo \xC3\xA8 nei dettagli.\n"
                   "FS04=Database assente\nFS05=Database\nKC01=Suggerimenti\n"
                   "KC05=[N] suggerimenti, il primo: [T]\nKC06=Un suggerimento: [T]\n");
         lng.close();
@@ -536,7 +537,9 @@ private slots:
             type(h.edit(), "mi");
             QCOMPARE(script.shown().size(), 1);
             QCOMPARE(script.shown().first().title, QStringLiteral("Errore"));
-            QVERIFY(script.shown().first().text.startsWith(QStringLiteral("RiempiListViewConIniziali")));
+            QVERIFY(script.shown().first().detail.startsWith(QStringLiteral("RiempiListViewConIniziali")));
+            QCOMPARE(script.shown().first().text,
+                     QStringLiteral("L'operazione non è riuscita: il motivo è nei dettagli."));
         }
     }
 
