@@ -188,6 +188,10 @@ public:
     QString lastError() const { return m_lastError; }
     // True when some read failed since the last setQuery/refresh.
     bool hadError() const { return m_hadError; }
+    // The rows may be fewer than the result's: a read failed, or the
+    // connection has met a damaged database, which may read short with no
+    // failure. Never a count to tell as the whole.
+    bool readInPart() const { return m_hadError || m_conn.damageMet(); }
     Connection &connection() const { return m_conn; }
 
     QStringList fieldNames() const { return m_fields; }
@@ -261,6 +265,10 @@ private:
     static int firstPart(const Cursor *after, bool asc, int parts);
     bool byRanges() const { return hasSortColumn() && m_rangeColumn == m_sortColumn && !m_ranges.isEmpty(); }
     bool rowsOfKeys(const QVariantList &keys, QList<QVariantList> *rows) const;
+    bool readPastDamage(const QString &error);
+    bool rowsOfKeysApart(const QVariantList &keys, QList<QVariantList> *rows, int *lost) const;
+    bool putInOrder(QList<QVariantList> *rows) const;
+    void sortAsShown(QList<QVariantList> *rows) const;
     QString baseFrom(int part = -1) const;
     QString countSql(QVariantList *params, int cap = 0) const;
     QString whereClause(const Segment &s, QVariantList *params) const;
