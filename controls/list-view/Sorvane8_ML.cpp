@@ -566,6 +566,13 @@ bool Sorvane8_ML::toldAsDatabaseFailure(const QString &description, const QStrin
 void Sorvane8_ML::sayNotRead() {
     lblNumRecord->setText(LeggiStringaLingua(m_rows->rowCount() > 0 ? "LE30" : "LE31"));
     lblNumRecord->move(tw(10), lblNumRecord->y());
+    // A first read that failed has not laid the strip out: its count line
+    // shows alone.
+    if (fraPaginazione->isHidden()) {
+        for (QWidget *w : fraPaginazione->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            w->setVisible(w == lblNumRecord);
+        fraPaginazione->show();
+    }
 }
 
 void Sorvane8_ML::guarded(const QString &location, const std::function<void()> &step) {

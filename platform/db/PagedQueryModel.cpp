@@ -139,6 +139,8 @@ bool PagedQueryModel::setQuery(const QString &select, const QVariantList &values
     m_values = values;
     m_rowSelect.clear();
     m_keyRows = {};
+    m_keySelect.clear();
+    m_keySelectValues.clear();
     m_filter = {};
     m_rangeColumn = -1;
     m_ranges.clear();
@@ -247,10 +249,12 @@ bool PagedQueryModel::readPastDamage(const QString &error) {
     constexpr int kMostKeys = 10000;
     if (m_fields.isEmpty() || classifyFailure(m_conn, error) != FailureKind::Damaged)
         return false;
-    QVariantList params = m_values;
-    const QString sql = QStringLiteral("SELECT ") + kAlias + QLatin1Char('.') +
-                        quoteIdentifier(m_fields.at(m_keyColumn)) + baseFrom() + whereClause({}, &params) +
-                        QStringLiteral(" LIMIT ?");
+    QVariantList params = m_keySelect.isEmpty() ? m_values : m_keySelectValues;
+    const QString sql = m_keySelect.isEmpty() ? QStringLiteral("SELECT ") + kAlias + QLatin1Char('.') +
+                                                    quoteIdentifier(m_fields.at(m_keyColumn)) + baseFrom() +
+                                                    whereClause({}, &params) + QStringLiteral(" LIMIT ?")
+                                              : QStringLiteral("SELECT * FROM (") + stripped(m_keySelect) +
+                                                    QStringLiteral(") AS vlt_k LIMIT ?");
     params << kMostKeys + 1;
     const Recordset rs = m_conn.query(sql, params);
     ++m_queries;
@@ -260,8 +264,7 @@ bool PagedQueryModel::readPastDamage(const QString &error) {
     for (int i = 0; i < rs.RecordCount(); ++i)
         keys << rs.row(i).value(0);
     QList<QVariantList> rows;
-    int lost = 0;
-    if (!rowsOfKeysApart(keys, &rows, &lost))
+    if (!rowsOfKeysApart(keys, &rows))
         return false;
     if (!putInOrder(&rows))
         sortAsShown(&rows);
@@ -280,11 +283,10 @@ bool PagedQueryModel::readPastDamage(const QString &error) {
     return true;
 }
 
-// The rows of the keys (each a row of the result, in any order), read a few
-// keys at a time and, where a few fail on a damaged page, one by one: a key
-// whose row fails or is not found is counted in lost. False on any other
-// failure.
-bool PagedQueryModel::rowsOfKeysApart(const QVariantList &keys, QList<QVariantList> *rows, int *lost) const {
+// The result's rows of the keys, in any order, read a few keys at a time
+// and, where a few fail on a damaged page, one by one: a key whose row fails
+// or is not in the result is left out. False on any other failure.
+bool PagedQueryModel::rowsOfKeysApart(const QVariantList &keys, QList<QVariantList> *rows) const {
     constexpr int kFew = 50;
     const QString k = kAlias + QLatin1Char('.') + quoteIdentifier(m_fields.at(m_keyColumn));
     const auto read = [&](const QVariantList &some, bool *damaged) {
@@ -304,7 +306,6 @@ bool PagedQueryModel::rowsOfKeysApart(const QVariantList &keys, QList<QVariantLi
             return false;
         for (int i = 0; i < rs.RecordCount(); ++i)
             rows->append(rs.row(i));
-        *lost += int(some.size()) - rs.RecordCount();
         return true;
     };
     for (qsizetype at = 0; at < keys.size(); at += kFew) {
@@ -319,7 +320,6 @@ bool PagedQueryModel::rowsOfKeysApart(const QVariantList &keys, QList<QVariantLi
                 continue;
             if (!damaged)
                 return false;
-            ++*lost;
         }
     }
     return true;

@@ -22,10 +22,12 @@
 
 namespace dlg = vlt::dialogs;
 
-// The count line says the list was read only in part, or not read.
+// The count line shows, and says the list was read only in part, or not read.
 static bool contoDiceLetturaMancata(vlt::sorvane::Sorvane8_ML *lista) {
-    const QString conto = ctl<QLabel>(lista, "lblNumRecord")->text();
-    return conto == LeggiStringaLingua("LE30") || conto == LeggiStringaLingua("LE31");
+    const QLabel *riga = ctl<QLabel>(lista, "lblNumRecord");
+    const QString conto = riga->text();
+    return riga->isVisibleTo(lista) &&
+           (conto == LeggiStringaLingua("LE30") || conto == LeggiStringaLingua("LE31"));
 }
 
 class TstDamagedLists : public QObject {
@@ -160,10 +162,14 @@ static QStringList chiaviElenco(vlt::sorvane::Sorvane8_ML *lista) {
 void TstDamagedLists::searchesPastTheDamage_data() {
     QTest::addColumn<bool>("intestazione");
     QTest::addColumn<QString>("cercato");
+    // The names of the middle rows first: the first list meets the damage.
+    QTest::addColumn<bool>("mezzoPrima");
     for (bool cells : {false, true}) {
         const char *pagina = cells ? "cells of a leaf" : "a leaf";
         for (const char *c : {"every contact", "first by name", "last by name", "on the damaged page"})
-            QTest::addRow("%s, %s", pagina, c) << cells << QString(c);
+            QTest::addRow("%s, %s", pagina, c) << cells << QString(c) << false;
+        QTest::addRow("%s, names of the page first, every contact", pagina)
+            << cells << "every contact" << true;
     }
 }
 
@@ -174,6 +180,7 @@ void TstDamagedLists::searchesPastTheDamage_data() {
 void TstDamagedLists::searchesPastTheDamage() {
     QFETCH(bool, intestazione);
     QFETCH(QString, cercato);
+    QFETCH(bool, mezzoPrima);
     DatabaseDelProgramma d;
     QVERIFY(d.ok);
     if (d.c.dialect() != vlt::db::Dialect::SQLite)
@@ -183,7 +190,11 @@ void TstDamagedLists::searchesPastTheDamage() {
     QMap<QString, QString> nomi; // key -> name
     for (int i = 1; i <= righe; ++i) {
         const QString chiave = QStringLiteral("C%1").arg(i, 7, 10, QLatin1Char('0'));
-        nomi.insert(chiave, QStringLiteral("Contatto %1 #%1#").arg(i));
+        nomi.insert(chiave, QStringLiteral("Contatto %1 #%2#")
+                                .arg(mezzoPrima ? QStringLiteral("%1").arg(std::abs(i - righe / 2), 3, 10,
+                                                                           QLatin1Char('0'))
+                                                : QString::number(i))
+                                .arg(i));
         QVERIFY(
             d.c.exec("INSERT INTO Contatti (IDContatto, RagioneSociale, IDCountry, Note) VALUES (?, ?, 1, ?)",
                      {chiave, nomi.value(chiave), lungo}));
@@ -228,6 +239,11 @@ void TstDamagedLists::searchesPastTheDamage() {
         QTest::qWait(300);
         auto sezione = m.principale->Sezione(kSezioneAnagrafica);
         auto *lista = ctl<vlt::sorvane::Sorvane8_ML>(*sezione, "SorvaneClienti");
+        // The first list: the first intact contacts by name, read in part.
+        const QStringList primi = chiaviElenco(lista);
+        QVERIFY2(contoDiceLetturaMancata(lista), qPrintable(ctl<QLabel>(lista, "lblNumRecord")->text()));
+        QVERIFY(!primi.isEmpty());
+        QCOMPARE(primi, mezzoPrima ? integri : integri.mid(0, primi.size()));
         auto *campo = ctl<QLineEdit>(*sezione, "txtAnagraficaTesto");
         campo->setText(testo);
         campo->setModified(true);

@@ -71,7 +71,7 @@ kill $app; wait $app 2>/dev/null; sleep 1
 sqlite3 "$db" <<'SQL'
 WITH RECURSIVE k(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM k WHERE i < 400)
 INSERT INTO Contatti (IDContatto, RagioneSociale, IDCountry, Note)
-  SELECT printf('C%07d', i), 'Contatto ' || i || ' #' || i || '#', 1, hex(zeroblob(20)) FROM k;
+  SELECT printf('C%07d', 1000 + i), 'Contatto ' || i || ' #' || i || '#', 1, hex(zeroblob(20)) FROM k;
 UPDATE Contatti SET SearchText = lower(RagioneSociale || ' ') WHERE RagioneSociale LIKE 'Contatto %';
 SQL
 # A leaf in the middle of the contacts, overwritten whole.
@@ -84,13 +84,13 @@ sleep 4
 xdotool type --delay 15 "admin"; xdotool key Return; sleep 1
 xdotool type --delay 15 "Nuova-2024"; xdotool key Return; sleep 5
 w=$(xdotool getactivewindow); xdotool windowsize "$w" 1280 1000; xdotool windowmove "$w" 0 0
-walk press "Anagrafica" >/dev/null; sleep 3
+walk press "Anagrafica" >/dev/null 2>&1; sleep 3
 shot 09-contacts-opened; walk texts | head -4
 xdotool key Return; sleep 1
 shot 10-first-list
 for cercato in "Contatto" "#400#" "#2#" "#199#"; do
-  walk fill "Testo da cercare" "$cercato" >/dev/null; xdotool key Return; sleep 3
-  echo "-- $cercato"; walk texts | grep -i "elenco\|record\|danneggiato" | head -3
+  walk fill "Testo" "$cercato" | grep -v "^typed"; xdotool key Return; sleep 3
+  echo "-- $cercato"; walk texts | grep -i "window\|elenco\|record\|danneggiato" | head -4
   walk tables rows | head -3
   shot "11-search-${cercato//#/}"
 done
