@@ -46,7 +46,7 @@ void UnisciListaEBarra(Sorvane8_ML *lista, Rekalon8_ML *barra, std::function<voi
     m.primaMostrata = [l] { return l && l->righe()->rowCount() > 0 ? l->righe()->sourceRow(0) : -1; };
     m.contoIntero = [l] {
         vlt::db::PagedQueryModel *r = l ? l->rst() : nullptr;
-        return r && r->countKnown() && !r->hadError();
+        return r && r->countKnown() && !r->readInPart();
     };
     m.contiene = [l](const QVariant &chiave) {
         vlt::db::PagedQueryModel *r = l ? l->rst() : nullptr;
@@ -54,7 +54,7 @@ void UnisciListaEBarra(Sorvane8_ML *lista, Rekalon8_ML *barra, std::function<voi
     };
     m.lettaInParte = [l] {
         vlt::db::PagedQueryModel *r = l ? l->rst() : nullptr;
-        return r && (r->hadError() || r->countFailed());
+        return r && (r->readInPart() || r->countFailed());
     };
     m.rileggi = [l, rileggi = std::move(rileggi)] {
         if (rileggi)

@@ -64,9 +64,12 @@ SelectContatti componi(vlt::db::Dialect d, const FiltroContatti &f, const QStrin
     s.sql =
         QStringLiteral("SELECT %1 FROM Contatti LEFT JOIN Country ON Country.IDCountry = Contatti.IDCountry")
             .arg(colonne);
-    if (!c.parti.isEmpty())
-        s.sql += QStringLiteral(" WHERE ") + c.parti.join(QStringLiteral(" AND "));
+    const QString dove =
+        c.parti.isEmpty() ? QString() : QStringLiteral(" WHERE ") + c.parti.join(QStringLiteral(" AND "));
+    s.sql += dove;
     s.valori = c.valori;
+    s.sqlChiavi = QStringLiteral("SELECT Contatti.IDContatto FROM Contatti") + dove;
+    s.valoriChiavi = c.valori;
     return s;
 }
 

@@ -24,6 +24,10 @@ struct SelectContatti {
     // Ranges of the Contatto column that hold every row (none: no such
     // bound), for the paged model to read along the name order.
     QList<vlt::db::PagedQueryModel::Range> intervalliContatto;
+    // The same contacts' keys alone, read from an index where the rows
+    // cannot be (a damaged page).
+    QString sqlChiavi;
+    QVariantList valoriChiavi;
 };
 
 // The list: one row per contact (IDContatto, Contatto, Indirizzo, Comune, CAP,

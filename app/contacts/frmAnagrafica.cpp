@@ -835,6 +835,7 @@ void frmAnagrafica::VisualizzaClienti() {
         erroreProcedura(QStringLiteral("VisualizzaClienti"), SorvaneClienti->rst()->lastError());
         return;
     }
+    SorvaneClienti->rst()->setKeySelect(s.sqlChiavi, s.valoriChiavi);
     // A typed filter may scan every contact: its rows are read aside, so
     // that the next key is taken at once and drops this read. A text the
     // program sets shows at once.

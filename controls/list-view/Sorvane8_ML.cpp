@@ -490,12 +490,9 @@ bool Sorvane8_ML::setRst(db::Connection &conn, const QString &select, const QVar
 // The whole count came after the first rows were shown: all rows grow to
 // it, and the counts and page links say it.
 void Sorvane8_ML::countCame() {
-    if (m_rst && m_rst->countFailed()) {
-        // The rows shown are a part: said once, and never counted as all.
-        const QString text =
-            QStringLiteral("Sorvane6 PopulateList \rErr = %1  %2").arg(kErrRead).arg(m_rst->lastError());
-        report(m_rst->lastError(), text);
-    }
+    // The rows shown are a part: said once, and never counted as all.
+    if (m_rst && m_rst->countFailed())
+        tellReadFailure();
     if (!m_rst || m_rstFresh || m_rows->source() != m_rst.get())
         return;
     guarded(QStringLiteral("PopulateList"), [this] {
@@ -509,6 +506,12 @@ void Sorvane8_ML::countCame() {
         CaricaIcone(false);
         Paginazione();
     });
+}
+
+void Sorvane8_ML::tellReadFailure() {
+    const QString text =
+        QStringLiteral("Sorvane6 PopulateList \rErr = %1  %2").arg(kErrRead).arg(m_rst->lastError());
+    report(m_rst->lastError(), text);
 }
 
 void Sorvane8_ML::countNow() {
@@ -569,6 +572,13 @@ bool Sorvane8_ML::toldAsDatabaseFailure(const QString &description, const QStrin
 void Sorvane8_ML::sayNotRead() {
     lblNumRecord->setText(LeggiStringaLingua(m_rows->rowCount() > 0 ? "LE30" : "LE31"));
     lblNumRecord->move(tw(10), lblNumRecord->y());
+    // A first read that failed has not laid the strip out: its count line
+    // shows alone.
+    if (fraPaginazione->isHidden()) {
+        for (QWidget *w : fraPaginazione->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            w->setVisible(w == lblNumRecord);
+        fraPaginazione->show();
+    }
 }
 
 void Sorvane8_ML::guarded(const QString &location, const std::function<void()> &step) {
@@ -773,6 +783,10 @@ void Sorvane8_ML::PopulateList() {
         } else if (ConnessioneAttiva()) {
             loadAll();
         }
+        // Rows read past a damaged page: shown, and the damage told once.
+        if (m_rst->isValid() && m_rst->hadError() &&
+            db::classifyFailure(m_rst->connection(), m_rst->lastError()) == db::FailureKind::Damaged)
+            tellReadFailure();
         fraPaginazione->show();
         RiempiComboConIntestazioniListView();
         if (m_nonMemorizzareDimensioni)
@@ -999,6 +1013,8 @@ void Sorvane8_ML::finishBar(int P, int N, int T, bool offerPaged) {
     lblNumRecord->move(tw(10), lblNumRecord->y());
     if (m_rst && m_rst->hadError())
         sayNotRead();
+    else if (m_rst && !m_rst->readingAside() && m_rst->readInPart())
+        lblNumRecord->setText(LeggiStringaLingua("LE30"));
 }
 
 void Sorvane8_ML::Paginazione() {

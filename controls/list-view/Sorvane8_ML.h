@@ -205,6 +205,9 @@ private:
     // The count line of rows that could not all be read: never a count
     // that reads as the whole result, even once the box was told before.
     void sayNotRead();
+    // The last failed read of the rows, told as the database's failure or
+    // as this list's own.
+    void tellReadFailure();
 
     int tw(int twips) const; // twips to pixels
     int twOf(int px) const;  // pixels to twips

@@ -837,6 +837,11 @@ void Rekalon8_ML::AggiornaStatoPulsanti() {
         return;
     for (size_t p = 0; p < size_t(NumeroPulsanti); ++p)
         m_buttons[p]->setEnabled(s.enabled[p]);
+    // The last row read of a list read only in part is no last record: the
+    // clerk may ask for more, and is told the rest could not be read.
+    if (s.box == TestoRecordBox::Posizione && m_permessi.tastiScorrimento && segueLista() && lettaInParte())
+        for (Pulsante p : {Pulsante::Successivo, Pulsante::Ultimo})
+            m_buttons[size_t(p)]->setEnabled(true);
     for (QAction *sep : std::as_const(m_separators))
         sep->setEnabled(s.separatoriEnabled);
     switch (s.box) {

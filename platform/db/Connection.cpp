@@ -122,13 +122,16 @@ void Connection::setError(const QString &text, int native, const QString &sqlSta
     m_sqlState = sqlState;
     if (text.isEmpty())
         m_failureTold = false;
+    else if (classifyFailure(text, sqlState, m_dialect == Dialect::SQLite ? native : -1) ==
+             FailureKind::Damaged)
+        m_damageMet = true;
 }
 
 bool Connection::failureToTell(const QString &text) {
     const FailureKind kind = classifyFailure(*this, text);
     if (kind == FailureKind::Damaged) {
         const bool told = m_damageTold;
-        m_damageTold = true;
+        m_damageTold = m_damageMet = true;
         return !told;
     }
     if (m_failureTold && m_toldKind == int(kind) && (kind != FailureKind::Other || m_toldText == text))

@@ -121,6 +121,11 @@ public:
     // kind, or the same text when of no known kind) until a statement of the
     // connection succeeds.
     bool failureToTell(const QString &text);
+    // A damaged database was met through this object (a read of its own,
+    // or one told through it), for the life of the object as above: any
+    // read since may have come short with no failure at all, so no count
+    // read through it is the whole.
+    bool damageMet() const { return m_damageMet; }
 
     // Runs one statement; false on failure (lastError() tells why).
     bool exec(const QString &sql, const QVariantList &params = {});
@@ -237,6 +242,7 @@ private:
     int m_lastNative = 0;
     QString m_sqlState;
     bool m_damageTold = false;
+    bool m_damageMet = false;
     bool m_failureTold = false;
     int m_toldKind = 0; // FailureKind
     QString m_toldText;

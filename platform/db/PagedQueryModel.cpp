@@ -3,6 +3,7 @@
 #include "platform/db/Recordset.h"
 
 #include "platform/db/BackgroundCount.h"
+#include "platform/db/DbFailure.h"
 
 #include <QHash>
 #include <QSet>
@@ -138,6 +139,8 @@ bool PagedQueryModel::setQuery(const QString &select, const QVariantList &values
     m_values = values;
     m_rowSelect.clear();
     m_keyRows = {};
+    m_keySelect.clear();
+    m_keySelectValues.clear();
     m_filter = {};
     m_rangeColumn = -1;
     m_ranges.clear();
@@ -229,10 +232,164 @@ bool PagedQueryModel::recount(bool lazily) {
     qint64 n = 0;
     if (!runCount(countSql(&params), params, &n)) {
         m_count = 0;
-        return false;
+        return readPastDamage(m_lastError);
     }
     m_count = int(n);
     return true;
+}
+
+// A read of the rows met a damaged page: the result's keys are read alone
+// (an index may hold them whole where the rows are not), then their rows a
+// few keys at a time, and one by one where a few fail, so that every row off
+// the damaged pages is listed, in the shown order. The rows stay a part
+// (hadError), never the whole. False, with nothing changed,
+// when the failure is no damage, or the keys cannot be read or are too many
+// to read one by one.
+bool PagedQueryModel::readPastDamage(const QString &error) {
+    constexpr int kMostKeys = 10000;
+    if (m_fields.isEmpty() || classifyFailure(m_conn, error) != FailureKind::Damaged)
+        return false;
+    QVariantList params = m_keySelect.isEmpty() ? m_values : m_keySelectValues;
+    const QString sql = m_keySelect.isEmpty() ? QStringLiteral("SELECT ") + kAlias + QLatin1Char('.') +
+                                                    quoteIdentifier(m_fields.at(m_keyColumn)) + baseFrom() +
+                                                    whereClause({}, &params) + QStringLiteral(" LIMIT ?")
+                                              : QStringLiteral("SELECT * FROM (") + stripped(m_keySelect) +
+                                                    QStringLiteral(") AS vlt_k LIMIT ?");
+    params << kMostKeys + 1;
+    const Recordset rs = m_conn.query(sql, params);
+    ++m_queries;
+    if (!rs.isOpen() || rs.RecordCount() > kMostKeys)
+        return false;
+    QVariantList keys;
+    for (int i = 0; i < rs.RecordCount(); ++i)
+        keys << rs.row(i).value(0);
+    QList<QVariantList> rows;
+    if (!rowsOfKeysApart(keys, &rows))
+        return false;
+    if (!putInOrder(&rows))
+        sortAsShown(&rows);
+    forgetRows();
+    m_job.reset();
+    m_pending = false;
+    m_readingAside = false;
+    m_head = rows;
+    m_headRanges = QList<int>(rows.size(), -1);
+    m_count = int(rows.size());
+    m_countKnown = true;
+    m_countFailed = false;
+    m_countCapped = false;
+    m_valid = true;
+    fail(error);
+    return true;
+}
+
+// The result's rows of the keys, in any order, read a few keys at a time
+// and, where a few fail on a damaged page, one by one: a key whose row fails
+// or is not in the result is left out. False on any other failure.
+bool PagedQueryModel::rowsOfKeysApart(const QVariantList &keys, QList<QVariantList> *rows) const {
+    constexpr int kFew = 50;
+    const QString k = kAlias + QLatin1Char('.') + quoteIdentifier(m_fields.at(m_keyColumn));
+    const auto read = [&](const QVariantList &some, bool *damaged) {
+        QVariantList params = m_values;
+        QString where = whereClause({}, &params);
+        QStringList marks;
+        for (const QVariant &key : some) {
+            marks << QStringLiteral("?");
+            params << key;
+        }
+        where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + k +
+                 QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        const Recordset rs = m_conn.query(QStringLiteral("SELECT *") + baseFrom() + where, params);
+        ++m_queries;
+        *damaged = !rs.isOpen() && classifyFailure(m_conn) == FailureKind::Damaged;
+        if (!rs.isOpen() || (rs.RecordCount() > 0 && !sameColumns(rs)))
+            return false;
+        for (int i = 0; i < rs.RecordCount(); ++i)
+            rows->append(rs.row(i));
+        return true;
+    };
+    for (qsizetype at = 0; at < keys.size(); at += kFew) {
+        const QVariantList some = keys.mid(at, kFew);
+        bool damaged = false;
+        if (read(some, &damaged))
+            continue;
+        if (!damaged)
+            return false;
+        for (const QVariant &key : some) {
+            if (read({key}, &damaged))
+                continue;
+            if (!damaged)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Rows read apart put in the shown order by SQL, among their own keys alone
+// (each sort value in its column's own collation); false when that read
+// too meets the damage.
+bool PagedQueryModel::putInOrder(QList<QVariantList> *rows) const {
+    if (rows->isEmpty())
+        return true;
+    const QString k = kAlias + QLatin1Char('.') + quoteIdentifier(m_fields.at(m_keyColumn));
+    const QString dir = m_sortOrder == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    QVariantList params = m_values;
+    QString where = whereClause({}, &params);
+    QStringList marks;
+    QHash<QString, qsizetype> at;
+    for (qsizetype i = 0; i < rows->size(); ++i) {
+        marks << QStringLiteral("?");
+        params << rows->at(i).value(m_keyColumn);
+        at.insert(rows->at(i).value(m_keyColumn).toString(), i);
+    }
+    where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + k +
+             QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    // Each dialect puts Null sort values where its index has them.
+    const QString order = hasSortColumn()
+                              ? kAlias + QLatin1Char('.') + quoteIdentifier(m_fields.at(m_sortColumn)) + dir +
+                                    QStringLiteral(", ")
+                              : QString();
+    const Recordset rs = m_conn.query(QStringLiteral("SELECT ") + k + baseFrom() + where +
+                                          QStringLiteral(" ORDER BY ") + order + k + dir,
+                                      params);
+    ++m_queries;
+    if (!rs.isOpen() || rs.RecordCount() != rows->size())
+        return false;
+    QList<QVariantList> ordered;
+    for (int i = 0; i < rs.RecordCount(); ++i) {
+        const auto found = at.constFind(rs.row(i).value(0).toString());
+        if (found == at.cend())
+            return false;
+        ordered << rows->at(*found);
+    }
+    *rows = ordered;
+    return true;
+}
+
+// Rows in the shown order where SQL cannot give it: by the sort column
+// (Null where the dialect's index puts them; text by code point), then by
+// key.
+void PagedQueryModel::sortAsShown(QList<QVariantList> *rows) const {
+    const bool nullSmallest = m_conn.dialect() == Dialect::SQLite;
+    const auto order = [nullSmallest](const QVariant &a, const QVariant &b) {
+        if (a.isNull() || b.isNull())
+            return a.isNull() == b.isNull() ? 0 : (a.isNull() == nullSmallest ? -1 : 1);
+        const QPartialOrdering o = QVariant::compare(a, b);
+        if (o == QPartialOrdering::Less)
+            return -1;
+        if (o == QPartialOrdering::Greater)
+            return 1;
+        if (o == QPartialOrdering::Equivalent)
+            return 0;
+        return QString::compare(a.toString(), b.toString()) < 0 ? -1 : 1;
+    };
+    const bool desc = m_sortOrder == Qt::DescendingOrder;
+    std::stable_sort(rows->begin(), rows->end(), [&](const QVariantList &a, const QVariantList &b) {
+        int c = hasSortColumn() ? order(a.value(m_sortColumn), b.value(m_sortColumn)) : 0;
+        if (c == 0)
+            c = order(a.value(m_keyColumn), b.value(m_keyColumn));
+        return desc ? c > 0 : c < 0;
+    });
 }
 
 void PagedQueryModel::settle() const {
@@ -251,6 +408,8 @@ bool PagedQueryModel::readHead(bool aside) {
         return true;
     QList<int> ranges;
     m_valid = fetch(segments(nullptr, true), 0, limit + 1, &rows, &ranges);
+    if (!m_valid && readPastDamage(m_lastError))
+        return true;
     if (!m_valid) {
         rows.clear();
         ranges.clear();
@@ -332,6 +491,18 @@ void PagedQueryModel::headCame(bool ok, const QList<QVariantList> &rows, const Q
     m_readingAside = false;
     m_job.reset();
     m_valid = ok;
+    if (!ok && readPastDamage(error)) {
+        // The model held no row while they were read.
+        const int read = m_count;
+        m_count = 0;
+        if (read > 0) {
+            beginInsertRows({}, 0, read - 1);
+            m_count = read;
+            endInsertRows();
+        }
+        emit firstRowsRead();
+        return;
+    }
     if (!ok)
         fail(error);
     const QList<QVariantList> got = ok ? rows : QList<QVariantList>{};

@@ -188,6 +188,10 @@ public:
     QString lastError() const { return m_lastError; }
     // True when some read failed since the last setQuery/refresh.
     bool hadError() const { return m_hadError; }
+    // The rows may be fewer than the result's: a read failed, or the
+    // connection has met a damaged database, which may read short with no
+    // failure. Never a count to tell as the whole.
+    bool readInPart() const { return m_hadError || m_conn.damageMet(); }
     Connection &connection() const { return m_conn; }
 
     QStringList fieldNames() const { return m_fields; }
@@ -209,6 +213,14 @@ public:
     // setQuery drops it.
     using KeyRows = std::function<bool(const QVariant &key, QString *select, QVariantList *values)>;
     void setKeyRows(KeyRows rows) { m_keyRows = std::move(rows); }
+    // The keys of at least the query's rows, one column (program text,
+    // values bound), for a read past a damaged page: a statement that needs
+    // no column but the key may read them from an index where the rows of
+    // the query cannot be read. setQuery drops it.
+    void setKeySelect(const QString &select, const QVariantList &values = {}) {
+        m_keySelect = select;
+        m_keySelectValues = values;
+    }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -261,6 +273,10 @@ private:
     static int firstPart(const Cursor *after, bool asc, int parts);
     bool byRanges() const { return hasSortColumn() && m_rangeColumn == m_sortColumn && !m_ranges.isEmpty(); }
     bool rowsOfKeys(const QVariantList &keys, QList<QVariantList> *rows) const;
+    bool readPastDamage(const QString &error);
+    bool rowsOfKeysApart(const QVariantList &keys, QList<QVariantList> *rows) const;
+    bool putInOrder(QList<QVariantList> *rows) const;
+    void sortAsShown(QList<QVariantList> *rows) const;
     QString baseFrom(int part = -1) const;
     QString countSql(QVariantList *params, int cap = 0) const;
     QString whereClause(const Segment &s, QVariantList *params) const;
@@ -293,6 +309,8 @@ private:
     QVariantList m_values;
     QString m_rowSelect; // rows made by key, when set
     KeyRows m_keyRows;
+    QString m_keySelect;
+    QVariantList m_keySelectValues;
     SqlCondition m_filter;
     QStringList m_fields;
     int m_keyColumn = 0;

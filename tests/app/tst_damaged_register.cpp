@@ -187,10 +187,20 @@ private slots:
             for (const char *nome : {"cmbTipoCorrispondenza", "cmbTipiDocumento", "cmbSettori", "cmbPratica"})
                 QVERIFY2(!ctl<QComboBox>(p, nome)->currentText().isEmpty(), nome);
             vlt::rekalon::Rekalon8_ML *bar = registro->BarraNavigazioneRecord();
-            // The last row read is no last record: said, and the count
-            // never reads as whole.
+            // The last row read is no last record: said, each time, and
+            // neither the bar's count nor the list's ever reads as whole.
+            for (int volta = 1; volta <= 2; ++volta) {
+                s.clear();
+                bar->button(vlt::rekalon::Pulsante::Ultimo)->trigger();
+                QTest::qWait(100);
+                QCOMPARE(s.texts(), QStringList{LeggiStringaLingua("AG46")});
+                QVERIFY2(bar->recordBox()->text().endsWith(u'+'), qPrintable(bar->recordBox()->text()));
+                QVERIFY2(!contoComeIntero(registro->lista(), voci),
+                         qPrintable(ctl<QLabel>(registro->lista(), "lblNumRecord")->text()));
+            }
+            // At the last row read, the next one is asked for: said too.
             s.clear();
-            bar->button(vlt::rekalon::Pulsante::Ultimo)->trigger();
+            bar->button(vlt::rekalon::Pulsante::Successivo)->trigger();
             QTest::qWait(100);
             QCOMPARE(s.texts(), QStringList{LeggiStringaLingua("AG46")});
             QVERIFY2(bar->recordBox()->text().endsWith(u'+'), qPrintable(bar->recordBox()->text()));

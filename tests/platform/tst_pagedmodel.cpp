@@ -214,6 +214,8 @@ private slots:
     void largeResultCountedLater();
     void countMakesWayForAWrite();
     void failedCountNeverTheWhole();
+    void rowsPastADamagedPage_data();
+    void rowsPastADamagedPage();
     void slowFirstRowsGiveWayToNewer_data();
     void slowFirstRowsGiveWayToNewer();
     void cancelReachesAStatementNotYetStarted();
@@ -953,6 +955,67 @@ void TstPagedModel::failedCountNeverTheWhole() {
     QCOMPARE(m.value(20, 0).toInt(), 21); // the row past the first block, read on from the start
     QVERIFY(!m.ensureCount());
     QVERIFY(!m.countKnown());
+}
+
+// A first read that meets a damaged page: the result's keys are read alone
+// through an index, then their rows, so that every row off the page is
+// listed in the order asked for; a part, never the whole.
+void TstPagedModel::rowsPastADamagedPage_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QString>("orderBy");
+    QTest::newRow("by a text column") << "s" << false << "s, id";
+    QTest::newRow("by a date with Nulls, newest first") << "d" << true << "d DESC, id DESC";
+    QTest::newRow("by key") << "id" << false << "id";
+}
+
+void TstPagedModel::rowsPastADamagedPage() {
+    QFETCH(QString, column);
+    QFETCH(bool, descending);
+    QFETCH(QString, orderBy);
+    Connection c;
+    const QString path = m_dir.filePath(QStringLiteral("damaged-%1.sqlite").arg(QTest::currentDataTag()));
+    QVERIFY(ApriDatabaseVuotaDiProva(c, path));
+    if (c.dialect() != Dialect::SQLite)
+        QSKIP("a damaged page is a file's");
+    QVERIFY(fill(c, 400));
+    c.close();
+    const QString whole = path + ".whole";
+    QVERIFY(QFile::copy(path, whole));
+    QVERIFY(damageMiddleLeaf(path, "t"));
+    QVERIFY(c.openSqlite(path));
+    QVariantList intact;
+    for (int id = 1; id <= 400; ++id) {
+        const Recordset rs = c.query("SELECT d, s, n FROM t WHERE id = ?", {id});
+        if (rs.isOpen() && rs.RecordCount() == 1)
+            intact << id;
+    }
+    QVERIFY2(intact.size() > 200 && intact.size() < 400, qPrintable(QString::number(intact.size())));
+    QList<qint64> expected;
+    {
+        Connection w;
+        QVERIFY(w.openSqlite(whole));
+        QStringList marks;
+        for (int i = 0; i < intact.size(); ++i)
+            marks << "?";
+        expected = expectedKeys(w, orderBy, "s >= ? AND id IN (" + marks.join(',') + ")",
+                                QVariantList{"A"} + intact);
+    }
+
+    PagedQueryModel m(c);
+    m.setBlockSize(500);
+    m.setCountLaterFrom(1000);
+    // The text index holds the keys of the condition: they read where the rows do not.
+    QVERIFY(m.setQuery("SELECT id, d, s FROM t WHERE s >= ?", {"A"}));
+    m.setSort(m.fieldIndex(column), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    QCOMPARE(m.rowCount(), int(intact.size()));
+    QVERIFY(m.countKnown());
+    QVERIFY(m.hadError());
+    QVERIFY(m.readInPart());
+    QCOMPARE(keysInOrder(m, forwardRows(m.rowCount())), expected);
+    const int last = m.rowCount() - 1;
+    const Recordset row = c.query("SELECT s FROM t WHERE id = ?", {m.rowKey(last)});
+    QCOMPARE(m.value(last, 2), row.row(0).value(0));
 }
 
 // Rows read aside: a slow read never holds the caller up, a newer one drops

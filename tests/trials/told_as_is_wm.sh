@@ -3,7 +3,9 @@
 # (Xvfb + openbox), driven over AT-SPI: "Invia per e-mail" with no mail
 # program set up, a mistyped document date at "Salva", the case's contact
 # button, and a wrong tax code saved straight from its box in "Nuovo
-# contatto". Screenshots for each box; the stored rows read with sqlite3.
+# contatto". Then, started again over 400 contacts one of whose pages is
+# overwritten, "Anagrafica" searched for contacts off and on that page.
+# Screenshots for each box; the stored rows read with sqlite3.
 #   tests/trials/told_as_is_wm.sh BUILD_BIN_DIR OUTPUT_DIR [DISPLAY_NUMBER]
 # Needs python3-pyatspi, at-spi2-core and dbus-x11 (Debian). The new-contact
 # dialog's combos and "Salva" are clicked where a 1280x1024 screen shows them.
@@ -64,3 +66,31 @@ echo "stored contacts: $(sqlite3 "$db" "SELECT COUNT(*) FROM Contatti")"
 xdotool key Return; sleep 2
 shot 08-after-warning; walk tree | head -3
 echo "stored contacts: $(sqlite3 "$db" "SELECT COUNT(*) || ' ' || GROUP_CONCAT(COALESCE(CodFiscale,'-')) FROM Contatti")"
+echo "== damaged contacts"
+kill $app; wait $app 2>/dev/null; sleep 1
+sqlite3 "$db" <<'SQL'
+WITH RECURSIVE k(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM k WHERE i < 400)
+INSERT INTO Contatti (IDContatto, RagioneSociale, IDCountry, Note)
+  SELECT printf('C%07d', 1000 + i), 'Contatto ' || i || ' #' || i || '#', 1, hex(zeroblob(20)) FROM k;
+UPDATE Contatti SET SearchText = lower(RagioneSociale || ' ') WHERE RagioneSociale LIKE 'Contatto %';
+SQL
+# A leaf in the middle of the contacts, overwritten whole.
+page=$(sqlite3 "$db" "SELECT pageno FROM dbstat WHERE name = 'Contatti' AND pagetype = 'leaf' ORDER BY path" | awk '{p[NR]=$0} END {print p[int((NR+1)/2)]}')
+size=$(sqlite3 "$db" "PRAGMA page_size")
+python3 -c 'import sys; f=open(sys.argv[1],"r+b"); f.seek((int(sys.argv[2])-1)*int(sys.argv[3])); f.write(b"\xa5"*int(sys.argv[3]))' "$db" "$page" "$size"
+echo "damaged page $page of $size bytes"
+"$bin/veltrona" >>"$out/a.log" 2>&1 & app=$!
+sleep 4
+xdotool type --delay 15 "admin"; xdotool key Return; sleep 1
+xdotool type --delay 15 "Nuova-2024"; xdotool key Return; sleep 5
+w=$(xdotool getactivewindow); xdotool windowsize "$w" 1280 1000; xdotool windowmove "$w" 0 0
+walk press "Anagrafica" >/dev/null 2>&1; sleep 3
+shot 09-contacts-opened; walk texts | head -4
+xdotool key Return; sleep 1
+shot 10-first-list
+for cercato in "Contatto" "#400#" "#2#" "#199#"; do
+  walk fill "Testo" "$cercato" | grep -v "^typed"; xdotool key Return; sleep 3
+  echo "-- $cercato"; walk texts | grep -i "window\|elenco\|record\|danneggiato" | head -4
+  walk tables rows | head -3
+  shot "11-search-${cercato//#/}"
+done
