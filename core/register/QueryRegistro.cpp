@@ -1479,6 +1479,12 @@ void IntervalloPredefinito(const QDate &oggi, bool ultimoMese, QDate *da, QDate 
 }
 
 void readRegisterSchemaAhead(vlt::db::Connection &conn) {
-    if (conn.isOpen())
-        conn.schemaCache().table(conn, QStringLiteral("Protocolli"));
+    if (!conn.isOpen())
+        return;
+    vlt::db::SchemaCache &schema = conn.schemaCache();
+    const std::optional<vlt::db::TableSchema> registro = schema.table(conn, QStringLiteral("Protocolli"));
+    // The entry's lists are read from the tables its keys point at.
+    if (registro)
+        for (const vlt::db::ForeignKeyInfo &fk : registro->foreignKeys)
+            schema.table(conn, fk.pkTable);
 }
