@@ -13,7 +13,7 @@ INSERTs on SQLite, COPY through psql on the server.
 Four users the benchmark measures: 1 the administrator; 2 "settore", one
 sector holding about 16 % of the entries; 3 "propri", three sectors but his
 own entries only; 4 "pochi", a sector holding about one entry in 2,000,
-notified of three more. 36 more users, 15 sectors, 30,000 contacts, 8,000
+notified of three more. 36 more users, 15 sectors, 50,000 contacts, 8,000
 case files. Twenty years of entries, the last one this year, each year about
 6 % more than the one before; keys and numbers follow the dates.
 """
@@ -31,6 +31,8 @@ SUBJECT_HEADS = ["Trasmissione", "Comunicazione", "Invio", "Parere", "Convocazio
                  "Segnalazione", "Esposto", "Istanza", "Nota"]
 SUBJECT_TAILS = ["contributo", "autorizzazione", "certificato", "accesso agli atti", "rimborso",
                  "concessione", "variazione anagrafica", "iscrizione", "rinnovo", "verifica"]
+# The contacts of the register (the office setup asks for 50,000).
+CONTACTS = 50000
 TOWNS = ["Bologna", "Modena", "Parma", "Ferrara", "Ravenna", "Forlì", "Rimini", "Piacenza", "Imola", "Cesena"]
 SURNAMES = ["Rossi", "Bianchi", "Verdi", "Neri", "Gallo", "Costa", "Fontana", "Conti", "Esposito", "Ricci",
             "Bruno", "Moretti", "Marino", "Greco", "Barbieri", "Lombardi", "Giordano", "Colombo"]
@@ -41,7 +43,7 @@ def setup_rows(rnd):
     users = [(2, "settore", 0), (3, "propri", 1), (4, "pochi", 0)] + \
             [(u, "impiegato%d" % u, 0) for u in range(5, 41)]
     members = [(1, 2), (1, 3), (2, 3), (3, 3), (15, 4)] + [(2 + u % 13, u) for u in range(5, 41)]
-    contacts = [("K%06d" % i, "%s %s" % (rnd.choice(SURNAMES), i), rnd.choice(TOWNS)) for i in range(1, 30001)]
+    contacts = [("K%06d" % i, "%s %s" % (rnd.choice(SURNAMES), i), rnd.choice(TOWNS)) for i in range(1, CONTACTS + 1)]
     cases = [(i, "Fascicolo %d" % i, 1 + rnd.randrange(14)) for i in range(1, 8001)]
     return sectors, users, members, contacts, cases
 
@@ -79,7 +81,7 @@ def entries(rnd, n):
                 words.append("per attività commerciale")
             if rnd.random() < 1 / 20000:
                 words.append("previo sopralluogo")
-            contact = "K%06d" % (1 + rnd.randrange(30000))
+            contact = "K%06d" % (1 + rnd.randrange(CONTACTS))
             yield {
                 "IDProtocollo": key, "NumProtocollo": j + 1, "DataProtocollo": when.strftime("%Y-%m-%d %H:%M:%S"),
                 "EntrataUscita": 1 + (rnd.random() < 0.4), "IDSettore": sector,
@@ -103,7 +105,7 @@ def recipients_and_notices(rnd, n):
     rec = []
     for k in range(1, n + 1):
         if rnd.random() < 0.15:
-            c = "K%06d" % (1 + rnd.randrange(30000))
+            c = "K%06d" % (1 + rnd.randrange(CONTACTS))
             rec.append((k, c, "%s %s" % (rnd.choice(SURNAMES), c[1:].lstrip("0")), rnd.choice(TOWNS)))
     notices = {(max(1, n // 3), 4), (max(1, n // 2), 4), (max(1, n - 10), 4)}
     for _ in range(2000):

@@ -65,4 +65,5 @@ void UnisciListaEBarra(Sorvane8_ML *lista, Rekalon8_ML *barra, std::function<voi
     barra->seguiLista(std::move(m));
     QObject::connect(lista, &Sorvane8_ML::PopulatedList, barra, &Rekalon8_ML::ListaCambiata);
     QObject::connect(lista, &Sorvane8_ML::RigaCorrenteCambiata, barra, &Rekalon8_ML::RigaScelta);
+    QObject::connect(lista, &Sorvane8_ML::ConteggioArrivato, barra, &Rekalon8_ML::AggiornaStatoPulsanti);
 }

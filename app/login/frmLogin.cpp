@@ -3,6 +3,7 @@
 #include "app/common/ControlRoutines.h"
 #include "core/database/DataAccess.h"
 #include "core/register/CampiInserimento.h"
+#include "core/register/QueryRegistro.h"
 #include "core/signin/LogOperazioni.h"
 #include "core/signin/PasswordHash.h"
 #include "core/startup/ErrorReport.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -198,6 +200,9 @@ void frmLogin::changeEvent(QEvent *e) {
 void frmLogin::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     Form_Activate();
+    // Once the box is painted: the user types meanwhile.
+    if (!std::exchange(m_schemaAhead, true))
+        QTimer::singleShot(0, this, [this] { readRegisterSchemaAhead(m_conn); });
 }
 
 bool frmLogin::eventFilter(QObject *watched, QEvent *e) {

@@ -44,6 +44,7 @@ private:
     enum class Esito { Rifiutato, Accettato, CambioAnnullato };
 
     vlt::db::Connection &m_conn;
+    bool m_schemaAhead = false; // the register's schema read while the box waits
 
     void Form_Load();
     void Form_Activate();

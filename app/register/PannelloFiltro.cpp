@@ -12,6 +12,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/dialogs/Dialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -109,14 +110,22 @@ PannelloFiltro::PannelloFiltro(vlt::db::Connection &conn, QWidget *parent) : QGr
         });
     for (QLineEdit *t : {txtTesto, txtDataProtDa, txtDataDocDa, txtDataDocA})
         connect(t, &QLineEdit::editingFinished, this, [this, t] {
-            if (t->isModified()) {
-                t->setModified(false);
-                esegui();
-            }
+            // Left for "Visualizza" by the mouse: its click searches with
+            // this text (else the same search ran twice); the box stays
+            // changed in case the button is let go elsewhere.
+            if (!t->isModified() || (QApplication::focusWidget() == cmdFiltraProtocollo &&
+                                     (QGuiApplication::mouseButtons() & Qt::LeftButton)))
+                return;
+            t->setModified(false);
+            esegui();
         });
     cmbFiltroPratica->installEventFilter(this);
     txtIDProtocollo->installEventFilter(this);
-    connect(cmdFiltraProtocollo, &QPushButton::clicked, this, &PannelloFiltro::Esegui);
+    connect(cmdFiltraProtocollo, &QPushButton::clicked, this, [this] {
+        for (QLineEdit *t : {txtTesto, txtDataProtDa, txtDataDocDa, txtDataDocA})
+            t->setModified(false);
+        emit Esegui();
+    });
     connect(cmdResettaFiltro, &QPushButton::clicked, this, &PannelloFiltro::Resetta);
     connect(miravexContattiFiltro, &vlt::miravex::Miravex8_ML::SelectedElement, this,
             &PannelloFiltro::miravexContattiFiltro_SelectedElement);

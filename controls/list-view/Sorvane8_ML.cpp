@@ -506,6 +506,7 @@ void Sorvane8_ML::countCame() {
         CaricaIcone(false);
         Paginazione();
     });
+    emit ConteggioArrivato();
 }
 
 void Sorvane8_ML::tellReadFailure() {

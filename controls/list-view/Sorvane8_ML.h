@@ -163,6 +163,9 @@ signals:
     // The current row changed (the row of the whole result, -1: none), by
     // the mouse, the keys or RendiCorrente.
     void RigaCorrenteCambiata(int row);
+    // The background count of the rows landed: the count and the pages now
+    // say it (what follows the list, a record bar, says it too).
+    void ConteggioArrivato();
     // A property was written (the container's "property changed").
     void PropertyChanged(const QString &name);
 

@@ -3,6 +3,7 @@
 #include "core/text/DateText.h"
 #include "platform/db/DbFailure.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Schema.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -1475,4 +1476,15 @@ EsitoVerificaFiltro VerificaFiltro(const TestiFiltro &t, FiltroProtocolli *f) {
 void IntervalloPredefinito(const QDate &oggi, bool ultimoMese, QDate *da, QDate *a) {
     *da = ultimoMese ? oggi.addDays(-30) : QDate(oggi.year(), 1, 1);
     *a = QDate(oggi.year(), 12, 31);
+}
+
+void readRegisterSchemaAhead(vlt::db::Connection &conn) {
+    if (!conn.isOpen())
+        return;
+    vlt::db::SchemaCache &schema = conn.schemaCache();
+    const std::optional<vlt::db::TableSchema> registro = schema.table(conn, QStringLiteral("Protocolli"));
+    // The entry's lists are read from the tables its keys point at.
+    if (registro)
+        for (const vlt::db::ForeignKeyInfo &fk : registro->foreignKeys)
+            schema.table(conn, fk.pkTable);
 }

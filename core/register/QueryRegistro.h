@@ -198,3 +198,10 @@ EsitoVerificaFiltro VerificaFiltro(const TestiFiltro &t, FiltroProtocolli *f);
 // The protocol-date filter's default range: 1 January (or today minus 30
 // days with the last-month option) to 31 December of the current year.
 void IntervalloPredefinito(const QDate &oggi, bool ultimoMese, QDate *da, QDate *a);
+
+// The register table's schema, and the schemas of the tables its keys point
+// at, read into the connection's cache before they are needed: a new server
+// session reads its catalogue slowly, and the register shown at sign-in
+// binds that table and fills the entry's lists from those. Called while the
+// sign-in box waits for the password.
+void readRegisterSchemaAhead(vlt::db::Connection &conn);

@@ -95,6 +95,19 @@ QSet<QString> insieme(const QString &elenco) {
 }
 
 // The fixture's contacts, referents and groups.
+// n contacts "Zeta 0000".. after the base ones, in one statement: on the
+// server each is a round trip.
+bool altriContatti(db::Connection &conn, int n) {
+    QStringList righe;
+    QVariantList valori;
+    for (int i = 0; i < n; ++i) {
+        righe << QStringLiteral("(?, ?)");
+        valori << QStringLiteral("P%1").arg(i, 7, 10, QLatin1Char('0'))
+               << QStringLiteral("Zeta %1").arg(i, 4, 10, QLatin1Char('0'));
+    }
+    return conn.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES " + righe.join(", "), valori);
+}
+
 bool contattiDiBase(db::Connection &conn) {
     for (const Contatto &c : kContatti)
         if (!conn.exec("INSERT INTO Contatti (IDContatto, IDStatoGiuridico, RagioneSociale, Nome, Comune, "
@@ -176,6 +189,7 @@ private slots:
     void textIndexesFollowEveryWrite();
     void droppedReadNeverPaints();
     void contactListPaged();
+    void barCountFollowsTheList();
     void trialTypingOnADesktop();
     void searchTextFollowsEveryWrite();
     void letterInNameOrder_data();
@@ -529,16 +543,7 @@ void TstContactsWindow::droppedReadNeverPaints() {
 // opening reads the first page, not every contact.
 void TstContactsWindow::contactListPaged() {
     dialogs::Script script;
-    // One statement: on the server each is a round trip.
-    QStringList righe;
-    QVariantList valori;
-    for (int i = 0; i < 300; ++i) {
-        righe << QStringLiteral("(?, ?)");
-        valori << QStringLiteral("P%1").arg(i, 7, 10, QLatin1Char('0'))
-               << QStringLiteral("Zeta %1").arg(i, 3, 10, QLatin1Char('0'));
-    }
-    QVERIFY(
-        m_conn.exec("INSERT INTO Contatti (IDContatto, RagioneSociale) VALUES " + righe.join(", "), valori));
+    QVERIFY(altriContatti(m_conn, 300));
     auto f = finestra();
     auto *elenco = f->SorvaneClienti->findChild<QTableView *>();
     QVERIFY(elenco);
@@ -550,6 +555,25 @@ void TstContactsWindow::contactListPaged() {
     f->SorvaneClienti->MoveToNextPage();
     QCOMPARE(elenco->model()->rowCount(), pagina);
     QVERIFY(elenco->model()->index(0, 0).data(sorvane::TagRole).toString() != primo);
+    QCOMPARE(script.unexpected(), 0);
+}
+
+// A list longer than its first read shows its first rows and counts the
+// rest in the background: when the count lands, the record bar beside it
+// says the same count, never the first rows' with a "+".
+void TstContactsWindow::barCountFollowsTheList() {
+    dialogs::Script script;
+    QVERIFY(altriContatti(m_conn, 1200));
+    auto f = finestra();
+    sorvane::Sorvane8_ML *lista = f->SorvaneClienti;
+    QTRY_VERIFY_WITH_TIMEOUT(lista->rst() && !lista->rst()->readingAside(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(lista->rst()->countKnown(), 10000);
+    const int tutte = lista->RecordCount();
+    QVERIFY2(tutte > 1200, qPrintable(QString::number(tutte)));
+    // "1 di N" (the bar's words show as nothing here): N with no "+".
+    const QLineEdit *casella = f->BarraNavigazioneAnagrafica->recordBox();
+    QTRY_COMPARE(casella->text().section(QLatin1Char(' '), -1), QString::number(tutte));
+    QCOMPARE(casella->text().section(QLatin1Char(' '), 0, 0), QStringLiteral("1"));
     QCOMPARE(script.unexpected(), 0);
 }
 

@@ -107,6 +107,8 @@ private slots:
     void nienteTrovato_data();
     void nienteTrovato();
     void apertoVuoto();
+    void testoCercatoUnaVolta_data();
+    void testoCercatoUnaVolta();
     void provaSulDesktop();
 };
 
@@ -567,6 +569,36 @@ void TstRegisterFilter::apertoVuoto() {
     QCOMPARE(bar->recordBox()->text(), QString("1 di 1"));
     QCOMPARE(bar->FonteDati()->currentKey().toInt(), 7);
     QVERIFY(r.s.shown().isEmpty());
+}
+
+void TstRegisterFilter::testoCercatoUnaVolta_data() {
+    QTest::addColumn<bool>("clic"); // "Visualizza" clicked, else Tab
+    QTest::newRow("Visualizza clicked") << true;
+    QTest::newRow("Tab to the next box") << false;
+}
+
+// A word typed and then "Visualizza" clicked is searched once: the box left
+// for the button does not search it a second time before the click does.
+void TstRegisterFilter::testoCercatoUnaVolta() {
+    QFETCH(bool, clic);
+    Registro r;
+    QVERIFY(r.m.ok);
+    auto &[m, s, w, p] = r;
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    p->txtTesto->setFocus();
+    QTest::keyClicks(p->txtTesto, QStringLiteral("Oggetto"));
+    QSignalSpy corse(p, &PannelloFiltro::Esegui);
+    if (clic)
+        QTest::mouseClick(p->cmdFiltraProtocollo, Qt::LeftButton);
+    else
+        QTest::keyClick(p->txtTesto, Qt::Key_Tab);
+    QCOMPARE(corse.count(), 1);
+    QCOMPARE(righe(w), 3);
+    // Left again unchanged: nothing to search anew.
+    p->txtTesto->setFocus();
+    QTest::keyClick(p->txtTesto, Qt::Key_Tab);
+    QCOMPARE(corse.count(), 1);
+    QVERIFY(s.shown().isEmpty());
 }
 
 QTEST_MAIN(TstRegisterFilter)
