@@ -86,6 +86,10 @@ void MostraErroreDatabase(const QString &location, vlt::db::Connection &c, bool 
 }
 
 void MostraErroreBreve(const QString &location, int number, const QString &description) {
-    vlt::dialogs::MsgBox(location + QString::number(number) + QLatin1Char(' ') + description,
-                         vlt::dialogs::OKOnly);
+    if (dettoDalLimite(description))
+        return;
+    const vlt::db::FailureKind tipo = vlt::db::classifyFailure(description);
+    const QString key = vlt::db::failureTextKey(tipo);
+    dire(key.isEmpty() ? dlg::Failure::Routine : dlg::failureOf(tipo), key, {},
+         location + QString::number(number) + QLatin1Char(' ') + description);
 }

@@ -37,7 +37,8 @@ void MostraAvviso(const QString &key, const QString &text = {}, const QString &d
 // A failure of a kind the caller knows, told in text (the program's words).
 void MostraAvviso(vlt::dialogs::Failure kind, const QString &text, const QString &detail = {});
 
-// Short form: no icon, program title: "<location><number> <description>".
+// Short form: worded as the long one, with "<location><number>
+// <description>" as the report behind the details.
 void MostraErroreBreve(const QString &location, int number, const QString &description);
 
 // Error numbers and texts of the failures the data routines report

@@ -59,10 +59,14 @@ bool isLongReport(const ShownBox &b, const QString &location) {
     return b.icon == vlt::dialogs::Critical && words && b.detail.startsWith(location + "\rErr = ");
 }
 
+// The program's words as the text, the short report behind the details.
 bool isShortReport(const ShownBox &b, const QString &location) {
     static const QRegularExpression number("^-?\\d+ ");
-    return b.icon == 0 && b.title == vlt::dialogs::defaultTitle() && b.text.startsWith(location) &&
-           number.match(b.text.mid(location.size())).hasMatch() && !b.text.contains('\r');
+    const QStringList parole{LeggiStringaLingua("AG44"), LeggiStringaLingua("DE01"),
+                             LeggiStringaLingua("DE02"), LeggiStringaLingua("DE03"),
+                             LeggiStringaLingua("DE04"), LeggiStringaLingua("DE05")};
+    return parole.contains(b.text) && b.detail.startsWith(location) &&
+           number.match(b.detail.mid(location.size())).hasMatch() && !b.detail.contains('\r');
 }
 
 QStringList comboTexts(const QComboBox &c) {

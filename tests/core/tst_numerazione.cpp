@@ -263,7 +263,8 @@ void TstNumerazione::prossimoNumeroGuasti() {
     vlt::dialogs::Script script;
     QCOMPARE(GeneraProgressivoProtocollo(r.c, giorno(2024, 5, 1), {1, 0}), 0);
     QCOMPARE(script.shown().size(), 1);
-    QVERIFY(script.shown()[0].text.startsWith("GeneraProgressivoProtocollo "));
+    QVERIFY(script.shown()[0].detail.startsWith("GeneraProgressivoProtocollo "));
+    QVERIFY(!script.shown()[0].text.contains("GeneraProgressivoProtocollo"));
 
     // Split by direction without a direction is refused with a message.
     Registro r2;
@@ -271,7 +272,7 @@ void TstNumerazione::prossimoNumeroGuasti() {
     script.clear();
     QCOMPARE(GeneraProgressivoProtocollo(r2.c, giorno(2024, 5, 1), {0, 0}), 0);
     QCOMPARE(script.shown().size(), 1);
-    QVERIFY(script.shown()[0].text.contains("EntrataUscita"));
+    QVERIFY(script.shown()[0].detail.contains("EntrataUscita"));
 }
 
 void TstNumerazione::registraInOgniSerie() {
@@ -426,7 +427,9 @@ void TstNumerazione::registraControlloEFallimenti() {
         QVERIFY(!e.ok);
         QVERIFY(!e.errore.isEmpty());
         QCOMPARE(script.shown().size(), 1);
-        QVERIFY(script.shown()[0].text.startsWith("RegistraProtocollo "));
+        QVERIFY2(script.shown()[0].detail.startsWith("RegistraProtocollo "),
+                 qPrintable(script.shown()[0].detail));
+        QVERIFY(!script.shown()[0].text.contains("RegistraProtocollo"));
     }
     QCOMPARE(r.c.scalar("SELECT COUNT(*) FROM Protocolli").toInt(), 1);
     QVERIFY(!r.c.inTransaction());
