@@ -8,6 +8,7 @@
 #include "core/startup/RunState.h"
 #include "core/text/Language.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/FailureBox.h"
 #include "platform/shell/Shell.h"
 
 #include <QApplication>
@@ -37,6 +38,21 @@ using namespace vlt;
 
 namespace {
 const QString kCR = QStringLiteral("\n");
+
+QString parola(const QString &chiave) {
+    return LeggiStringaLingua(chiave);
+}
+
+// A failure on the service's road in the program's words: its own texts
+// join them, a network library's or the service's stand behind the details.
+void direAlbo(dialogs::Failure tipo, QString parole, const QString &errore, const QString &coda = {}) {
+    QString dettaglio;
+    if (ErroreAlboInParoleProprie(errore))
+        parole += errore.isEmpty() ? QString() : kCR + errore;
+    else
+        dettaglio = errore;
+    dialogs::FailureBox(tipo, parole + coda, &parola, dettaglio);
+}
 
 // A value of the entry, wrapped at its spaces and, where a word is wider than
 // the line, inside the word: a subject of one long word would otherwise
@@ -178,9 +194,9 @@ bool DialogoAlbo::chiusoNellAttesa() {
     return true;
 }
 
-void DialogoAlbo::mostraErrore(const QString &errore, const QString &titolo) {
+void DialogoAlbo::mostraErrore(const QString &errore) {
     dialogs::ParentWindowScope finestra(this);
-    dialogs::MsgBox(LeggiStringaLingua("AB03") + kCR + errore, dialogs::Exclamation, titolo);
+    direAlbo(dialogs::Failure::Refused, LeggiStringaLingua("AB03"), errore);
 }
 
 // --- publish ---
@@ -368,7 +384,7 @@ void frmPubblicaSuAlboPretorio::tmrVerificaTipologia_Timer() {
         return;
     case VerificaApertura::TipologiaSconosciuta:
     case VerificaApertura::Fallita:
-        mostraErrore(v.errore, LeggiStringaLingua("0014"));
+        mostraErrore(v.errore);
         return;
     }
 }
@@ -493,10 +509,8 @@ void frmPubblicaSuAlboPretorio::esitoPubblicazione(const EsitoPubblicazione &e) 
         }
         // Not published does not say that nothing was made: the service
         // may keep a part it never put online.
-        dialogs::MsgBox(LeggiStringaLingua("TR04") + kCR + LeggiStringaLingua("1701") +
-                            (e.errore.isEmpty() ? QString() : kCR + e.errore) +
-                            (e.statoChiesto ? kCR + LeggiStringaLingua("TR01") : QString()),
-                        dialogs::Exclamation, LeggiStringaLingua("0014"));
+        direAlbo(dialogs::Failure::Refused, LeggiStringaLingua("TR04") + kCR + LeggiStringaLingua("1701"),
+                 e.errore, e.statoChiesto ? kCR + LeggiStringaLingua("TR01") : QString());
         cmdPubblica->setEnabled(true);
         listViewFiles->setEnabled(true);
         lblUploadCompletati->clear();
@@ -508,7 +522,7 @@ void frmPubblicaSuAlboPretorio::esitoPubblicazione(const EsitoPubblicazione &e) 
             return;
         }
         // Half-made at the service: the exit withdraws it.
-        dialogs::MsgBox(e.errore, dialogs::Exclamation, LeggiStringaLingua("0024"));
+        direAlbo(dialogs::Failure::Routine, LeggiStringaLingua("TR04"), e.errore);
         return;
     case EsitoPubblicazione::StatoIgnoto:
         if (chiusuraRichiesta()) {
@@ -516,8 +530,7 @@ void frmPubblicaSuAlboPretorio::esitoPubblicazione(const EsitoPubblicazione &e) 
             return;
         }
         // Publishing again could make a second publication: only the exit is left.
-        dialogs::MsgBox(LeggiStringaLingua("AB14") + (e.errore.isEmpty() ? QString() : kCR + e.errore),
-                        dialogs::Exclamation, LeggiStringaLingua("0014"));
+        direAlbo(dialogs::Failure::Refused, LeggiStringaLingua("AB14"), e.errore);
         return;
     case EsitoPubblicazione::OnlineRifiutato:
         hide();
@@ -620,7 +633,7 @@ void frmGestisciPubblicazioneAlboPretorio::tmrVerificaTipologia_Timer() {
     case VerificaGestione::Altro:
         return;
     case VerificaGestione::Fallita:
-        mostraErrore(v.errore, LeggiStringaLingua("0014"));
+        mostraErrore(v.errore);
         return;
     }
 }
@@ -645,7 +658,7 @@ void frmGestisciPubblicazioneAlboPretorio::cmdElimina_Click() {
     else if (r.esito == EsitoRitiro::Rifiutata)
         dialogs::MsgBox(LeggiStringaLingua("1824"), dialogs::Exclamation, LeggiStringaLingua("0539"));
     else
-        mostraErrore(r.errore, LeggiStringaLingua("0539"));
+        mostraErrore(r.errore);
     chiudi();
 }
 

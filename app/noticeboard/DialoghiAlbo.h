@@ -59,7 +59,7 @@ protected:
     // After a wait: true, with the dialog closed, when the exit was pressed meanwhile.
     bool chiusoNellAttesa();
     // A failed wait: the service's silence or error, told once.
-    void mostraErrore(const QString &errore, const QString &titolo);
+    void mostraErrore(const QString &errore);
 
     vlt::db::Connection &m_conn;
     ContestoAlbo m_c;

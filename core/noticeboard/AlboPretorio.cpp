@@ -188,6 +188,17 @@ QString CampoRisposta(const QString &risposta, int n) {
     return n >= 1 && n <= campi.size() ? campi[n - 1] : QString();
 }
 
+bool ErroreAlboInParoleProprie(const QString &errore) {
+    const QString scaduta = LeggiStringaLingua(QStringLiteral("AB06"));
+    const QString capo = scaduta.left(scaduta.indexOf(QLatin1String("[S]")));
+    if (!capo.isEmpty() && errore.startsWith(capo))
+        return true;
+    for (const char *chiave : {"AB07", "AB08", "AB09", "AB10"})
+        if (errore == LeggiStringaLingua(QLatin1String(chiave)))
+            return true;
+    return false;
+}
+
 bool IdentificativoValido(const QString &id) {
     if (id.isEmpty() || id.size() > 18)
         return false;

@@ -87,6 +87,11 @@ QString TestoRisposta(const QByteArray &corpo);
 bool RispostaInizia(const QString &risposta, const QString &token);
 // Field n (from 1) of the answer split at ";"; empty when it has fewer.
 QString CampoRisposta(const QString &risposta, int n);
+// Whether a failure's text from the service's road is one of the program's
+// own words (no answer in time, connection closed, answer too long, address
+// or key not valid); any other (a network library's, the service's) is
+// shown only behind a box's details.
+bool ErroreAlboInParoleProprie(const QString &errore);
 // Digits only, 1 to 18 of them.
 bool IdentificativoValido(const QString &id);
 

@@ -235,6 +235,46 @@ private slots:
         QVERIFY(!m.servizio.percorsi().contains("/albo/EliminaPubblicazioneDaRemoto.asp"));
     }
 
+    // The service answering "404 Not Found" at the opening check and at the
+    // data: the box says it in the program's words, the network's own text
+    // only behind the details.
+    void serviceErrorBehindTheDetails_data() {
+        QTest::addColumn<QString>("pagina");
+        QTest::newRow("opening check") << "/TipologiaEsistente.asp";
+        QTest::newRow("data") << "/ricevi-dati.asp";
+    }
+    void serviceErrorBehindTheDetails() {
+        QFETCH(QString, pagina);
+        Mondo m;
+        QVERIFY(m.ok);
+        m.servizio.risponde = [pagina](const Ricevuta &r) {
+            if (r.percorso.endsWith(pagina))
+                return Risposta{Risposta::NonTrovata, {}};
+            if (r.percorso.endsWith("/TipologiaEsistente.asp"))
+                return Risposta{Risposta::Subito, "_ESISTE_;3"};
+            return accetta(r);
+        };
+        vlt::dialogs::Script script;
+        rispondiSi(script);
+        m.guida = [&script](QDialog &d) {
+            auto *p = qobject_cast<frmPubblicaSuAlboPretorio *>(&d);
+            if (!p)
+                return;
+            const auto detto = [&script] { return !script.shown().isEmpty(); };
+            QTest::qWaitFor([&] { return detto() || pulsante(p, "cmdPubblica")->isEnabled(); }, 10000);
+            if (!detto())
+                pubblica(d);
+            QTest::qWaitFor(detto, 10000);
+            pulsante(p, "cmdEsci")->click();
+        };
+        m.apri(false);
+        QCOMPARE(script.shown().size(), 1);
+        const vlt::dialogs::ShownBox &b = script.shown()[0];
+        QVERIFY2(!b.text.contains("Not Found") && !b.text.isEmpty(), qPrintable(b.text));
+        QVERIFY2(b.detail.contains("Not Found"), qPrintable(b.detail));
+        QVERIFY(!m.pubblicato());
+    }
+
     void storedWithoutAnswerIsPublishedOnce_data() {
         QTest::addColumn<int>("modo"); // how the data request goes unanswered
         QTest::newRow("never answered") << int(Risposta::Muta);
