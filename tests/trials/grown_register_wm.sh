@@ -35,6 +35,10 @@ if [ -n "${VELTRONA_TRIAL_PG:-}" ]; then
   copy="${grown}_trial"
   psql "$VELTRONA_TRIAL_PG dbname=postgres" -qc "DROP DATABASE IF EXISTS $copy" \
     -c "CREATE DATABASE $copy TEMPLATE $grown" || exit 1
+  # The copy keeps the register's statistics but not when they were taken:
+  # analysed here, else the program's own refresh analyses it under the
+  # first user's first searches, which an office's register never meets.
+  psql "$VELTRONA_TRIAL_PG dbname=$copy" -qc "ANALYZE" || exit 1
   trap 'kill $app $others $wm $xvfb $bus 2>/dev/null; psql "$VELTRONA_TRIAL_PG dbname=postgres" -qc "DROP DATABASE IF EXISTS $copy"; rm -rf "$world"' EXIT
   server_settings "$copy"
   start() { cold; "$bin/veltrona" >>"$out/a.log" 2>&1 & app=$!; sleep 4; walk press "No" >/dev/null; }
