@@ -866,8 +866,11 @@ QString sottoqueryChiavi(const QString &termine) {
 // each alternative of his visibility with each place the text may be, on
 // their indexes, so that the text's trigram index and the index of his own
 // keys meet in one bitmap and only the entries holding both are read,
-// wherever they lie in the register.
-SqlCondition chiaviVisibiliConTestoPostgres(const UtenteRegistro &u, const QString &testo) {
+// wherever they lie in the register; within the keys `k` when given (an
+// alternative's own index read within them, the notified keys' matches not).
+SqlCondition chiaviVisibiliConTestoPostgres(const UtenteRegistro &u, const QString &testo,
+                                            const LimitiChiavi &k = {}) {
+    const SqlCondition entro = entroLimiti(QStringLiteral("Protocolli.IDProtocollo"), k);
     const QString like = ModelloLikeContiene(testo);
     const QString proprio = testoUnito(Dialect::PostgreSQL, kColonneTesto, QStringLiteral("Protocolli.")) +
                             QStringLiteral(" LIKE ? ESCAPE '\\'");
@@ -905,8 +908,9 @@ SqlCondition chiaviVisibiliConTestoPostgres(const UtenteRegistro &u, const QStri
         }
         for (const auto &[sql, valore] : dove) {
             parti << QStringLiteral("SELECT Protocolli.IDProtocollo FROM Protocolli WHERE (%1) AND %2")
-                         .arg(visibile, sql);
-            r.values << a.values << valore;
+                             .arg(visibile, sql) +
+                         (entro.sql.isEmpty() ? QString() : QStringLiteral(" AND ") + entro.sql);
+            r.values << a.values << valore << entro.values;
         }
     }
     r.sql = parti.join(QStringLiteral(" UNION ALL "));
@@ -928,9 +932,22 @@ constexpr int kSueTrovatePrimaParte = 110;
 // key, against the whole query (so the rows are the plain query's): the
 // newest kSueTrovatePrimaParte of his matches with the notified keys among
 // them, then the rest. False when he has `limite` matches or more (below 0:
-// no bound), or a read failed: the walk fills his page soon enough.
+// no bound), or a read failed: the walk fills his page soon enough. Within
+// a date range, only the range's keys (`letti`, as the refresh read them).
 bool partiSueTrovatePostgres(vlt::db::Connection &c, const FiltroProtocolli &f, const UtenteRegistro &u,
-                             int limite, QList<vlt::db::PagedQueryModel::KeyPart> *parti) {
+                             int limite, QList<vlt::db::PagedQueryModel::KeyPart> *parti,
+                             const ChiaviDateRegistro *letti = nullptr) {
+    const QVariantList date = valoriIntervallo(f.DataProtDa, f.DataProtA);
+    LimitiChiavi entro;
+    qint64 basso = 0, alto = std::numeric_limits<qint64>::max();
+    if (!date.isEmpty()) {
+        // Keys outside the range are no rows of its.
+        if (!letti || letti->date != date || letti->basso.isNull() || letti->alto.isNull())
+            return false;
+        basso = letti->basso.toLongLong();
+        alto = letti->alto.toLongLong();
+        entro = {QStringLiteral("?"), QStringLiteral("?"), {basso}, {alto}};
+    }
     const QString testo = f.Testo.trimmed();
     QStringList termini, notificate;
     QVariantList valoriTermini, valoriNotificate;
@@ -955,7 +972,7 @@ bool partiSueTrovatePostgres(vlt::db::Connection &c, const FiltroProtocolli &f, 
     if (!termini.isEmpty()) {
         UtenteRegistro t = u;
         t.visibilita = {termini.join(QStringLiteral(" OR ")), valoriTermini};
-        const SqlCondition k = chiaviVisibiliConTestoPostgres(t, testo);
+        const SqlCondition k = chiaviVisibiliConTestoPostgres(t, testo, entro);
         const QString tetto = limite >= 0 ? QStringLiteral(" LIMIT ?") : QString();
         if (!leggi(QStringLiteral("SELECT DISTINCT vlt_k.k FROM (%1) AS vlt_k(k) ORDER BY 1 DESC%2")
                        .arg(k.sql, tetto),
@@ -973,7 +990,7 @@ bool partiSueTrovatePostgres(vlt::db::Connection &c, const FiltroProtocolli &f, 
         QStringList chiavi;
         for (const QList<qint64> *l : {&sue, &avvisate})
             for (qint64 k : *l)
-                if (k >= sotto && (sopra.isNull() || k < sopra.toLongLong()))
+                if (k >= std::max(sotto, basso) && k <= alto && (sopra.isNull() || k < sopra.toLongLong()))
                     chiavi << QString::number(k);
         // The keys as one array value: a list of them bound one by one would
         // make a statement as long as the list.
@@ -984,7 +1001,7 @@ bool partiSueTrovatePostgres(vlt::db::Connection &c, const FiltroProtocolli &f, 
                 ? QVariantList()
                 : QVariantList{QLatin1Char('{') + chiavi.join(QLatin1Char(',')) + QLatin1Char('}')}};
         SqlCondition q;
-        if (!queryRegistro(Dialect::PostgreSQL, f, u, nullptr, false, false, &q, nullptr, nullptr, &tra))
+        if (!queryRegistro(Dialect::PostgreSQL, f, u, nullptr, false, false, &q, nullptr, letti, &tra))
             return false;
         parti->prepend({q.sql, q.values, {soglia > 0 && sotto > 0 ? QVariant(sotto) : QVariant(), sopra}});
         return true;
@@ -1014,7 +1031,8 @@ partiIntervalloPostgres(vlt::db::Connection &c, const FiltroProtocolli &f, const
     if (f.IDProtocollo)
         return {};
     if (testo.size() >= kMinimoIndiceTesto) {
-        const qint64 trovate = trovateTestoPostgres(c, testo, limite);
+        qint64 nelCampione = 0, visibiliNelCampione = 0;
+        const qint64 trovate = trovateTestoPostgres(c, testo, limite, &nelCampione, &u, &visibiliNelCampione);
         if (trovate < 0)
             return {};
         SqlCondition q;
@@ -1023,6 +1041,14 @@ partiIntervalloPostgres(vlt::db::Connection &c, const FiltroProtocolli &f, const
                 return {};
             return {{q.sql, q.values, {}}};
         }
+        // Common, but not among the newest entries the user sees: his
+        // matches within the range, where the windows read every entry of
+        // the range's newest keys for his few.
+        QList<vlt::db::PagedQueryModel::KeyPart> sue;
+        if (!u.visibilita.isEmpty() && nelCampione < kMoltoFrequenteNelCampione &&
+            visibiliNelCampione < kFrequenteNelCampione &&
+            partiSueTrovatePostgres(c, f, u, limite, &sue, letti))
+            return sue;
     }
     if (!letti || letti->date != valoriIntervallo(f.DataProtDa, f.DataProtA) || letti->basso.isNull() ||
         letti->alto.isNull())

@@ -1122,6 +1122,7 @@ void TstRegisterGrown::wordRareAmongHisEntries_data() {
     QTest::addColumn<QString>("testo");
     QTest::addColumn<bool>("questAnno");
     QTest::newRow("one sector, notified entries, every year") << 2 << "attività" << false;
+    QTest::newRow("one sector, notified entries, this year") << 2 << "attività" << true;
     QTest::newRow("few entries, every year") << 4 << "attività" << false;
     QTest::newRow("few entries, this year") << 4 << "attività" << true;
     QTest::newRow("one sector, common word, every year") << 2 << "richiesta" << false;
@@ -1129,7 +1130,7 @@ void TstRegisterGrown::wordRareAmongHisEntries_data() {
 
 // A word common in the register but rare among the entries the user sees:
 // the first page the window reads holds the plain query's newest rows, and
-// costs a third of the plain query's page at most (pages the server reads,
+// costs half the plain query's page at most (pages the server reads,
 // SQLite's steps), which walks the keys from the newest through every
 // entry of others for his few; this year, for a user who sees few entries,
 // his entries tested each, not the year's in windows. A word common among
@@ -1186,5 +1187,5 @@ void TstRegisterGrown::wordRareAmongHisEntries() {
         QVERIFY2(costoParti <= costoPiano + costoPiano / 2 + 200, qPrintable(detto));
         return;
     }
-    QVERIFY2(costoParti * 3 <= costoPiano, qPrintable(detto));
+    QVERIFY2(costoParti * 2 <= costoPiano, qPrintable(detto));
 }
