@@ -1418,25 +1418,26 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaUtente(vlt::db::Connection 
     if ((!testo || (server && intervallo)) && !f.IDProtocollo && !u.visibilita.isEmpty()) {
         const LimitiChiavi k = limitiDelleDate(valoriIntervallo(f.DataProtDa, f.DataProtA), letti);
         UtenteRegistro v = u;
-        const bool pochi = settoriComeValori(c, &v) && visibiliSottoIlLimite(c, v, kPocheVisibili, 0, k);
-        if (!pochi && !testo)
-            return {};
-        SqlCondition q;
-        if (!pochi) {
-            // Many: the text's own parts below.
-        } else if (c.dialect() == Dialect::SQLite) {
-            if (!queryRegistro(Dialect::SQLite, f, v, nullptr, true, false, &q, nullptr, letti))
-                return {};
-        } else {
-            // The keys as an array, so that the planner counts on few.
-            const SqlCondition suoi = chiaviVisibiliPostgres(v, k);
-            const SqlCondition tra{QStringLiteral("Protocolli.IDProtocollo = ANY (ARRAY(%1))").arg(suoi.sql),
-                                   suoi.values};
-            if (!queryRegistro(Dialect::PostgreSQL, f, v, nullptr, testo, false, &q, nullptr, letti, &tra))
-                return {};
-        }
-        if (pochi)
+        if (settoriComeValori(c, &v) && visibiliSottoIlLimite(c, v, kPocheVisibili, 0, k)) {
+            SqlCondition q;
+            if (c.dialect() == Dialect::SQLite) {
+                if (!queryRegistro(Dialect::SQLite, f, v, nullptr, true, false, &q, nullptr, letti))
+                    return {};
+            } else {
+                // The keys as an array, so that the planner counts on few.
+                const SqlCondition suoi = chiaviVisibiliPostgres(v, k);
+                const SqlCondition tra{
+                    QStringLiteral("Protocolli.IDProtocollo = ANY (ARRAY(%1))").arg(suoi.sql), suoi.values};
+                if (!queryRegistro(Dialect::PostgreSQL, f, v, nullptr, testo, false, &q, nullptr, letti,
+                                   &tra))
+                    return {};
+            }
             return {{q.sql, q.values, {}}};
+        }
+        // Many: without a text the walk of the range's keys; a text's own
+        // parts below.
+        if (!testo)
+            return {};
     }
     // Told before the parts are made, so that a user who sees few entries
     // costs no probe of the windows he does not read.
