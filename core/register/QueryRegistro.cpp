@@ -808,24 +808,31 @@ constexpr int kFrequenteNelCampione = 5;
 // (PostgreSQL); `limite` without counting for a frequent text (counting reads
 // index lists that grow with the register, the walk of the newest keys does
 // not); -1 when a read failed. *nelCampione: how many of the newest entries
-// hold it, *suoiNelCampione: how many of those the user `idUtente` registered.
+// hold it, *visibiliNelCampione: how many of those the user `u` sees (his
+// own, for a user who sees his own entries).
 qint64 trovateTestoPostgres(vlt::db::Connection &c, const QString &testo, int limite,
-                            qint64 *nelCampione = nullptr, int idUtente = 0,
-                            qint64 *suoiNelCampione = nullptr) {
+                            qint64 *nelCampione = nullptr, const UtenteRegistro *u = nullptr,
+                            qint64 *visibiliNelCampione = nullptr) {
     const QString like = ModelloLikeContiene(testo);
+    const bool vede = u && !u->visibilita.isEmpty();
+    const SqlCondition suoi = !vede ? SqlCondition{QStringLiteral("1 = 1"), {}}
+                              : u->soloPropri
+                                  ? SqlCondition{QStringLiteral("Protocolli.IDUtente = ?"), {u->idUtente}}
+                                  : u->visibilita;
     const vlt::db::Recordset recenti = c.query(
         QStringLiteral("SELECT COUNT(*), COUNT(CASE WHEN s.t LIKE ? ESCAPE '\\' THEN 1 END), "
-                       "COUNT(CASE WHEN s.t LIKE ? ESCAPE '\\' AND s.u = ? THEN 1 END) FROM "
-                       "(SELECT %1 AS t, p.IDUtente AS u FROM Protocolli AS p ORDER BY p.IDProtocollo DESC "
+                       "COUNT(CASE WHEN s.t LIKE ? ESCAPE '\\' AND s.v = 1 THEN 1 END) FROM "
+                       "(SELECT %1 AS t, %2 AS v FROM Protocolli ORDER BY Protocolli.IDProtocollo DESC "
                        "LIMIT ?) AS s")
-            .arg(testoUnito(Dialect::PostgreSQL, kColonneTesto, QStringLiteral("p."))),
-        {like, like, idUtente, kCampioneRecenti});
+            .arg(testoUnito(Dialect::PostgreSQL, kColonneTesto, QStringLiteral("Protocolli.")),
+                 QStringLiteral("CASE WHEN (%1) THEN 1 ELSE 0 END").arg(suoi.sql)),
+        QVariantList{like, like} + suoi.values + QVariantList{kCampioneRecenti});
     if (!recenti.isOpen() || !recenti.hasCurrent())
         return -1;
     if (nelCampione)
         *nelCampione = recenti.value(1).toLongLong();
-    if (suoiNelCampione)
-        *suoiNelCampione = recenti.value(2).toLongLong();
+    if (visibiliNelCampione)
+        *visibiliNelCampione = recenti.value(2).toLongLong();
     if (recenti.value(0).toLongLong() >= kCampioneRecenti &&
         recenti.value(1).toLongLong() >= kFrequenteNelCampione)
         return limite;
@@ -859,8 +866,11 @@ QString sottoqueryChiavi(const QString &termine) {
 // each alternative of his visibility with each place the text may be, on
 // their indexes, so that the text's trigram index and the index of his own
 // keys meet in one bitmap and only the entries holding both are read,
-// wherever they lie in the register.
-SqlCondition chiaviVisibiliConTestoPostgres(const UtenteRegistro &u, const QString &testo) {
+// wherever they lie in the register; within the keys `k` when given (an
+// alternative's own index read within them, the notified keys' matches not).
+SqlCondition chiaviVisibiliConTestoPostgres(const UtenteRegistro &u, const QString &testo,
+                                            const LimitiChiavi &k = {}) {
+    const SqlCondition entro = entroLimiti(QStringLiteral("Protocolli.IDProtocollo"), k);
     const QString like = ModelloLikeContiene(testo);
     const QString proprio = testoUnito(Dialect::PostgreSQL, kColonneTesto, QStringLiteral("Protocolli.")) +
                             QStringLiteral(" LIKE ? ESCAPE '\\'");
@@ -898,12 +908,110 @@ SqlCondition chiaviVisibiliConTestoPostgres(const UtenteRegistro &u, const QStri
         }
         for (const auto &[sql, valore] : dove) {
             parti << QStringLiteral("SELECT Protocolli.IDProtocollo FROM Protocolli WHERE (%1) AND %2")
-                         .arg(visibile, sql);
-            r.values << a.values << valore;
+                             .arg(visibile, sql) +
+                         (entro.sql.isEmpty() ? QString() : QStringLiteral(" AND ") + entro.sql);
+            r.values << a.values << valore << entro.values;
         }
     }
     r.sql = parti.join(QStringLiteral(" UNION ALL "));
     return r;
+}
+
+// The newest of the user's matches a first part holds (PostgreSQL): a
+// page of the list and some more, so that the notified keys it also tests
+// are those of a page's span of keys alone.
+constexpr int kSueTrovatePrimaParte = 110;
+
+// A text common in the register but not among the entries the user sees
+// (PostgreSQL, over every year): the walk of the keys from the newest would
+// read most of the register for a page of a sector that holds few of its
+// matches. His matches by the terms of his visibility (his sectors, his own
+// entries) are read once, through the text index met with those terms'
+// indexes, and kept when fewer than `limite`; the keys notified to him are
+// listed from their own table. Two parts, each testing only those keys, by
+// key, against the whole query (so the rows are the plain query's): the
+// newest kSueTrovatePrimaParte of his matches with the notified keys among
+// them, then the rest. False when he has `limite` matches or more (below 0:
+// no bound), or a read failed: the walk fills his page soon enough. Within
+// a date range, only the range's keys (`letti`, as the refresh read them).
+bool partiSueTrovatePostgres(vlt::db::Connection &c, const FiltroProtocolli &f, const UtenteRegistro &u,
+                             int limite, QList<vlt::db::PagedQueryModel::KeyPart> *parti,
+                             const ChiaviDateRegistro *letti = nullptr) {
+    const QVariantList date = valoriIntervallo(f.DataProtDa, f.DataProtA);
+    LimitiChiavi entro;
+    qint64 basso = 0, alto = std::numeric_limits<qint64>::max();
+    if (!date.isEmpty()) {
+        // Keys outside the range are no rows of its.
+        if (!letti || letti->date != date || letti->basso.isNull() || letti->alto.isNull())
+            return false;
+        basso = letti->basso.toLongLong();
+        alto = letti->alto.toLongLong();
+        entro = {QStringLiteral("?"), QStringLiteral("?"), {basso}, {alto}};
+    }
+    const QString testo = f.Testo.trimmed();
+    QStringList termini, notificate;
+    QVariantList valoriTermini, valoriNotificate;
+    for (const SqlCondition &a : operandi(u.visibilita, QLatin1String(" OR "))) {
+        if (const QString chiavi = sottoqueryChiavi(a.sql); !chiavi.isEmpty()) {
+            notificate << chiavi;
+            valoriNotificate << a.values;
+        } else {
+            termini << QLatin1Char('(') + a.sql + QLatin1Char(')');
+            valoriTermini << a.values;
+        }
+    }
+    auto leggi = [&c](const QString &sql, const QVariantList &valori, QList<qint64> *chiavi) {
+        const vlt::db::Recordset r = c.query(sql, valori);
+        if (!r.isOpen())
+            return false;
+        for (int i = 0; i < r.RecordCount(); ++i)
+            *chiavi << r.row(i).value(0).toLongLong();
+        return true;
+    };
+    QList<qint64> sue, avvisate;
+    if (!termini.isEmpty()) {
+        UtenteRegistro t = u;
+        t.visibilita = {termini.join(QStringLiteral(" OR ")), valoriTermini};
+        const SqlCondition k = chiaviVisibiliConTestoPostgres(t, testo, entro);
+        const QString tetto = limite >= 0 ? QStringLiteral(" LIMIT ?") : QString();
+        if (!leggi(QStringLiteral("SELECT DISTINCT vlt_k.k FROM (%1) AS vlt_k(k) ORDER BY 1 DESC%2")
+                       .arg(k.sql, tetto),
+                   k.values + (limite >= 0 ? QVariantList{limite} : QVariantList()), &sue) ||
+            (limite >= 0 && sue.size() >= limite))
+            return false;
+    }
+    if (!notificate.isEmpty() && !leggi(QStringLiteral("SELECT DISTINCT vlt_k.k FROM (%1) AS vlt_k(k)")
+                                            .arg(notificate.join(QStringLiteral(" UNION ALL "))),
+                                        valoriNotificate, &avvisate))
+        return false;
+    // The lowest key of the first part (0: one part over every key).
+    const qint64 soglia = sue.size() > kSueTrovatePrimaParte ? sue.at(kSueTrovatePrimaParte - 1) : 0;
+    auto parte = [&](qint64 sotto, const QVariant &sopra) {
+        QStringList chiavi;
+        for (const QList<qint64> *l : {&sue, &avvisate})
+            for (qint64 k : *l)
+                if (k >= std::max(sotto, basso) && k <= alto && (sopra.isNull() || k < sopra.toLongLong()))
+                    chiavi << QString::number(k);
+        // The keys as one array value: a list of them bound one by one would
+        // make a statement as long as the list.
+        const SqlCondition tra{
+            chiavi.isEmpty() ? QStringLiteral("1 = 0")
+                             : QStringLiteral("Protocolli.IDProtocollo = ANY (CAST(? AS INTEGER[]))"),
+            chiavi.isEmpty()
+                ? QVariantList()
+                : QVariantList{QLatin1Char('{') + chiavi.join(QLatin1Char(',')) + QLatin1Char('}')}};
+        SqlCondition q;
+        if (!queryRegistro(Dialect::PostgreSQL, f, u, nullptr, false, false, &q, nullptr, letti, &tra))
+            return false;
+        parti->prepend({q.sql, q.values, {soglia > 0 && sotto > 0 ? QVariant(sotto) : QVariant(), sopra}});
+        return true;
+    };
+    parti->clear();
+    if (!parte(soglia, QVariant()))
+        return false;
+    if (soglia > 0 && !parte(0, soglia))
+        return false;
+    return true;
 }
 
 // The newest keys of a date range a text search reads first on the server.
@@ -923,7 +1031,8 @@ partiIntervalloPostgres(vlt::db::Connection &c, const FiltroProtocolli &f, const
     if (f.IDProtocollo)
         return {};
     if (testo.size() >= kMinimoIndiceTesto) {
-        const qint64 trovate = trovateTestoPostgres(c, testo, limite);
+        qint64 nelCampione = 0, visibiliNelCampione = 0;
+        const qint64 trovate = trovateTestoPostgres(c, testo, limite, &nelCampione, &u, &visibiliNelCampione);
         if (trovate < 0)
             return {};
         SqlCondition q;
@@ -932,6 +1041,14 @@ partiIntervalloPostgres(vlt::db::Connection &c, const FiltroProtocolli &f, const
                 return {};
             return {{q.sql, q.values, {}}};
         }
+        // Common, but not among the newest entries the user sees: his
+        // matches within the range, where the windows read every entry of
+        // the range's newest keys for his few.
+        QList<vlt::db::PagedQueryModel::KeyPart> sue;
+        if (!u.visibilita.isEmpty() && nelCampione < kMoltoFrequenteNelCampione &&
+            visibiliNelCampione < kFrequenteNelCampione &&
+            partiSueTrovatePostgres(c, f, u, limite, &sue, letti))
+            return sue;
     }
     if (!letti || letti->date != valoriIntervallo(f.DataProtDa, f.DataProtA) || letti->basso.isNull() ||
         letti->alto.isNull())
@@ -1192,29 +1309,22 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
         // on each entry: quick while matches are many, every key read for
         // a rare text. Few matches are found through the text indexes and
         // sorted instead (a trigram index cannot be read within a key range).
-        qint64 nelCampione = 0, suoiNelCampione = 0;
+        qint64 nelCampione = 0, visibiliNelCampione = 0;
         const qint64 trovate =
-            trovateTestoPostgres(c, testo, limiteCandidati, &nelCampione, u.idUtente, &suoiNelCampione);
+            trovateTestoPostgres(c, testo, limiteCandidati, &nelCampione, &u, &visibiliNelCampione);
         if (trovate < 0)
             return parti;
-        if (trovate >= limiteCandidati && u.soloPropri && !u.visibilita.isEmpty() &&
-            nelCampione < kMoltoFrequenteNelCampione && suoiNelCampione < kFrequenteNelCampione) {
-            // A user who sees his own entries: spread over every year, one
-            // in as many entries as the office has users, the walk reads
-            // half the register for a page of a less common word. His
-            // matches are found first (the keys as an array, so that the
-            // planner counts on few) and sorted; the text is in the keys.
-            FiltroProtocolli senzaTesto = f;
-            senzaTesto.Testo.clear();
-            const SqlCondition trovateSue = chiaviVisibiliConTestoPostgres(u, testo);
-            const SqlCondition tra{
-                QStringLiteral("Protocolli.IDProtocollo = ANY (ARRAY(%1))").arg(trovateSue.sql),
-                trovateSue.values};
-            SqlCondition q;
-            if (!queryRegistro(d, senzaTesto, u, nullptr, false, false, &q, nullptr, nullptr, &tra))
+        if (trovate >= limiteCandidati && !u.visibilita.isEmpty() &&
+            nelCampione < kMoltoFrequenteNelCampione && visibiliNelCampione < kFrequenteNelCampione) {
+            // Common in the register, not among the newest entries he sees:
+            // his own matches are found first (a sector of few of them, his
+            // own entries one in as many as the office has users) and sorted,
+            // where the walk read half the register for his page. His own
+            // entries, spread over every year, however many: the walk reads
+            // half the register for a page of a less common word.
+            if (partiSueTrovatePostgres(c, f, u, u.soloPropri ? -1 : limiteCandidati, &parti))
                 return parti;
-            parti.append({q.sql, q.values, {}});
-            return parti;
+            parti.clear();
         }
         if (trovate >= limiteCandidati)
             return visibilitaRistrettaStimata(c, u, chiaveMassima) ? perOgniRiga() : parti;
@@ -1298,24 +1408,36 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaUtente(vlt::db::Connection 
     // read every entry of the range for a page of his. His sectors as
     // values: to a subquery SQLite gives many and reads every sector's keys
     // of the range instead.
-    if (f.Testo.trimmed().isEmpty() && !f.IDProtocollo && !u.visibilita.isEmpty()) {
+    // On the server a text within a date range too: the windows of the
+    // range's keys read every entry of each for his few (each window a
+    // statement, cold a read of the range from disk); his keys tested for
+    // the text each on its own instead.
+    const bool testo = !f.Testo.trimmed().isEmpty();
+    const bool server = c.dialect() == Dialect::PostgreSQL;
+    const bool intervallo = f.DataProtDa.isValid() || f.DataProtA.isValid();
+    if ((!testo || (server && intervallo)) && !f.IDProtocollo && !u.visibilita.isEmpty()) {
         const LimitiChiavi k = limitiDelleDate(valoriIntervallo(f.DataProtDa, f.DataProtA), letti);
         UtenteRegistro v = u;
-        if (!settoriComeValori(c, &v) || !visibiliSottoIlLimite(c, v, kPocheVisibili, 0, k))
-            return {};
-        SqlCondition q;
-        if (c.dialect() == Dialect::SQLite) {
-            if (!queryRegistro(Dialect::SQLite, f, v, nullptr, true, false, &q, nullptr, letti))
-                return {};
-        } else {
-            // The keys as an array, so that the planner counts on few.
-            const SqlCondition suoi = chiaviVisibiliPostgres(v, k);
-            const SqlCondition tra{QStringLiteral("Protocolli.IDProtocollo = ANY (ARRAY(%1))").arg(suoi.sql),
-                                   suoi.values};
-            if (!queryRegistro(Dialect::PostgreSQL, f, v, nullptr, false, false, &q, nullptr, letti, &tra))
-                return {};
+        if (settoriComeValori(c, &v) && visibiliSottoIlLimite(c, v, kPocheVisibili, 0, k)) {
+            SqlCondition q;
+            if (c.dialect() == Dialect::SQLite) {
+                if (!queryRegistro(Dialect::SQLite, f, v, nullptr, true, false, &q, nullptr, letti))
+                    return {};
+            } else {
+                // The keys as an array, so that the planner counts on few.
+                const SqlCondition suoi = chiaviVisibiliPostgres(v, k);
+                const SqlCondition tra{
+                    QStringLiteral("Protocolli.IDProtocollo = ANY (ARRAY(%1))").arg(suoi.sql), suoi.values};
+                if (!queryRegistro(Dialect::PostgreSQL, f, v, nullptr, testo, false, &q, nullptr, letti,
+                                   &tra))
+                    return {};
+            }
+            return {{q.sql, q.values, {}}};
         }
-        return {{q.sql, q.values, {}}};
+        // Many: without a text the walk of the range's keys; a text's own
+        // parts below.
+        if (!testo)
+            return {};
     }
     // Told before the parts are made, so that a user who sees few entries
     // costs no probe of the windows he does not read.

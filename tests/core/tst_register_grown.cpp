@@ -54,6 +54,8 @@ private slots:
     void othersMatchesLeftOnIndex();
     void fewUsersPageByHisKeys_data();
     void fewUsersPageByHisKeys();
+    void wordRareAmongHisEntries_data();
+    void wordRareAmongHisEntries();
 };
 
 namespace {
@@ -1095,3 +1097,95 @@ void TstRegisterGrown::fewUsersPageByHisKeys() {
 }
 
 #include "tst_register_grown.moc"
+
+// 20,000 entries as registroDiSettori's; "attività" in one subject in 25 of
+// the other sectors' entries, in sector 1 ("mario"'s, 16 %) only in one in 97
+// of its oldest 4,000 keys; "mario" notified of one entry in a thousand (five
+// of them holding the word); "pochi" (sector 4) notified of two.
+void registroDiParolaAltrui(Registro &r) {
+    registroDiSettori(r);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(r.c.exec(
+        "UPDATE Protocolli SET Oggetto = 'Attività n. ' || IDProtocollo WHERE IDProtocollo > 1000 "
+        "AND ((IDSettore <> 1 AND IDProtocollo % 25 = 0) OR (IDSettore = 1 AND IDProtocollo % 97 = 0 "
+        "AND IDProtocollo < 5000))"));
+    QVERIFY(r.c.exec(serie(1003, 20003, 1000) +
+                     "INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) SELECT i, 2 FROM n"));
+    QVERIFY(r.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (2025, 2), "
+                     "(6050, 2), (11075, 2), (15100, 2), (20125, 2)"));
+    QVERIFY(r.c.exec("ANALYZE"));
+}
+
+void TstRegisterGrown::wordRareAmongHisEntries_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QString>("testo");
+    QTest::addColumn<bool>("questAnno");
+    QTest::newRow("one sector, notified entries, every year") << 2 << "attività" << false;
+    QTest::newRow("one sector, notified entries, this year") << 2 << "attività" << true;
+    QTest::newRow("few entries, every year") << 4 << "attività" << false;
+    QTest::newRow("few entries, this year") << 4 << "attività" << true;
+    QTest::newRow("one sector, common word, every year") << 2 << "richiesta" << false;
+}
+
+// A word common in the register but rare among the entries the user sees:
+// the first page the window reads holds the plain query's newest rows, and
+// costs half the plain query's page at most (pages the server reads,
+// SQLite's steps), which walks the keys from the newest through every
+// entry of others for his few; this year, for a user who sees few entries,
+// his entries tested each, not the year's in windows. A word common among
+// his own entries too: the walk, as before.
+void TstRegisterGrown::wordRareAmongHisEntries() {
+    QFETCH(int, utente);
+    QFETCH(QString, testo);
+    QFETCH(bool, questAnno);
+    UtenteRegistro u;
+    Registro *pr = settoriPer(utente, &u, registroDiParolaAltrui, "parola altrui");
+    QVERIFY(pr);
+    Registro &r = *pr;
+    FiltroProtocolli f;
+    f.Testo = testo;
+    if (questAnno) {
+        f.DataProtDa = QDate(2026, 1, 1);
+        f.DataProtA = QDate(2026, 12, 31);
+    }
+    const bool server = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
+    const ChiaviDateRegistro letti = LeggiChiaviDate(r.c, f);
+    vlt::db::SqlCondition q;
+    QVERIFY(QueryRegistro(r.c.dialect(), f, u, letti, &q));
+    // The first page and a row more, with the parts the window makes or
+    // without (the plain query's), and what it cost.
+    auto pagina = [&](bool conParti, qint64 *costo) {
+        vlt::db::PagedQueryModel m(r.c);
+        m.setCountLaterFrom(1000);
+        m.setBlockSize(50);
+        m.setQuery(q.sql, q.values);
+        m.setRowSelect(RigheRegistro());
+        m.setSort(-1, Qt::DescendingOrder);
+        Chiavi out;
+        auto leggi = [&] {
+            if (conParti) {
+                const auto parti = PartiRicercaUtente(r.c, f, u, 21000, &letti);
+                if (!parti.isEmpty())
+                    m.setKeyParts(parti);
+            }
+            for (int i = 0; i < std::min(51, m.rowCount()); ++i)
+                out << m.data(m.index(i, 0)).toInt();
+        };
+        *costo = server ? pagineDi(r.c, leggi) : passiDi(r.c, leggi);
+        return out;
+    };
+    qint64 costoParti = 0, costoPiano = 0;
+    const Chiavi attese = piuRecenti(r, f, u);
+    QVERIFY(!attese.isEmpty());
+    QCOMPARE(pagina(true, &costoParti), attese);
+    QCOMPARE(pagina(false, &costoPiano), attese);
+    const QString detto =
+        QStringLiteral("%1 with the parts, %2 the plain query's").arg(costoParti).arg(costoPiano);
+    if (testo == QLatin1String("richiesta") && !questAnno) {
+        // A page fills among the newest entries: no more than the walk.
+        QVERIFY2(costoParti <= costoPiano + costoPiano / 2 + 200, qPrintable(detto));
+        return;
+    }
+    QVERIFY2(costoParti * 2 <= costoPiano, qPrintable(detto));
+}
