@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <algorithm>
 
 QIcon CachedIconStyle::standardIcon(StandardPixmap icon, const QStyleOption *option,
                                     const QWidget *widget) const {
@@ -27,4 +28,12 @@ void CachedIconStyle::polish(QApplication *app) {
 void CachedIconStyle::install() {
     if (!qobject_cast<CachedIconStyle *>(QApplication::style()))
         QApplication::setStyle(new CachedIconStyle);
+}
+
+void CachedIconStyle::prepare(int from, int to) {
+    auto *style = qobject_cast<CachedIconStyle *>(QApplication::style());
+    if (!style)
+        return;
+    for (int i = from; i < std::min(to, kStandardIcons); ++i)
+        style->standardIcon(StandardPixmap(i));
 }

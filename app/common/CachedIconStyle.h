@@ -19,6 +19,11 @@ public:
 
     // Puts it in front of the application's style (once).
     static void install();
+    // Makes the standard icons [from, to) ahead of their first use, while
+    // the program waits for the user (a window's first build asks for
+    // dozens). Nothing without this style in front.
+    static void prepare(int from, int to);
+    static constexpr int kStandardIcons = SP_TabCloseButton + 1;
 
 private:
     mutable QHash<int, QIcon> m_icons;

@@ -1,5 +1,6 @@
 #include "app/main-window/Main.h"
 
+#include "app/common/CachedIconStyle.h"
 #include "app/login/frmLogin.h"
 #include "app/main-window/frmEsecuzioneAutomatica.h"
 #include "app/main-window/frmSplash.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 
 using namespace vlt;
@@ -30,6 +32,9 @@ std::function<int(db::Connection &)> ApriLogin = [](db::Connection &conn) {
 
 namespace {
 const QString kOpzioni = QStringLiteral("Opzioni");
+// Late enough for the sign-in box to be painted first.
+constexpr int kInizioLavoroInAttesaMs = 150;
+constexpr int kIconePerPasso = 8;
 
 bool fileDatabasePresente(const QString &folder) {
     return QFileInfo(folder + QLatin1Char('/') + kNomeFileDatabase).isFile();
@@ -160,14 +165,37 @@ void Main(db::Connection &conn) {
     }
 
     splash.reset();
+    // While the sign-in box waits for the password: the main window's frame,
+    // its native window and store, the standard icons; a step per turn of
+    // the event loop, from a moment after the box is up. Nothing of a user's:
+    // his options, rights, texts and sections come after the sign-in.
+    std::unique_ptr<mdiFrmPrincipale> principale;
+    QList<std::function<void()>> passi{
+        [&] { principale = std::make_unique<mdiFrmPrincipale>(conn, mdiFrmPrincipale::SoloCornice{}); },
+        [&] { principale->PreparaSchermo(); }};
+    for (int i = 0; i < CachedIconStyle::kStandardIcons; i += kIconePerPasso)
+        passi << [i] { CachedIconStyle::prepare(i, i + kIconePerPasso); };
+    QTimer attesa;
+    QObject::connect(&attesa, &QTimer::timeout, [&] {
+        attesa.setInterval(0);
+        if (passi.isEmpty())
+            attesa.stop();
+        else
+            passi.takeFirst()();
+    });
+    attesa.start(kInizioLavoroInAttesaMs);
     const int login = ApriLogin(conn);
+    attesa.stop();
     if (ProgrammaTerminato())
         return;
     if (login != QDialog::Accepted) {
+        principale.reset();
         ChiudiProgramma();
         return;
     }
-    auto *principale = new mdiFrmPrincipale(conn);
+    if (!principale)
+        principale = std::make_unique<mdiFrmPrincipale>(conn, mdiFrmPrincipale::SoloCornice{});
+    principale->Accedi();
     principale->setAttribute(Qt::WA_DeleteOnClose);
-    principale->show();
+    principale.release()->show();
 }

@@ -25,9 +25,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QSessionManager>
 #include <QStackedWidget>
@@ -37,6 +39,12 @@
 using namespace vlt;
 
 mdiFrmPrincipale::mdiFrmPrincipale(db::Connection &conn, const RegistroSezioni &sezioni, QWidget *parent)
+    : mdiFrmPrincipale(conn, SoloCornice{}, sezioni, parent) {
+    Accedi();
+}
+
+mdiFrmPrincipale::mdiFrmPrincipale(db::Connection &conn, SoloCornice, const RegistroSezioni &sezioni,
+                                   QWidget *parent)
     : QMainWindow(parent), m_conn(conn), m_registro(sezioni) {
     setObjectName(QStringLiteral("mdiFrmPrincipale"));
     // The backup on exit is the database job of the utilities, with its rotation.
@@ -46,14 +54,6 @@ mdiFrmPrincipale::mdiFrmPrincipale(db::Connection &conn, const RegistroSezioni &
         MostraFinestraModale(runner);
     };
     AnnunciaNome = AnnunciaNomeCambiato;
-    // Every window's title as it changes: this one's on a section switch,
-    // the report window's for each report, a dialog's with its record.
-    qApp->installEventFilter(new AnnunciaTitoli(
-        [this](QObject *finestra) {
-            if (AnnunciaNome)
-                AnnunciaNome(finestra);
-        },
-        this));
     // Global menu bars of some desktops handle top-level actions badly.
     menuBar()->setNativeMenuBar(false);
     for (int i = 1; i <= kNumeroSezioni; ++i) {
@@ -76,6 +76,39 @@ mdiFrmPrincipale::mdiFrmPrincipale(db::Connection &conn, const RegistroSezioni &
     tmrNotificheNonLette->setInterval(1000);
     connect(tmrNotificheNonLette, &QTimer::timeout, this, &mdiFrmPrincipale::tmrNotificheNonLette_Timer);
     m_controllo = std::make_unique<ControlloNotifiche>(static_cast<OspiteControlloNotifiche &>(*this));
+}
+
+void mdiFrmPrincipale::PreparaSchermo() {
+    if (m_accessoFatto || isVisible())
+        return;
+    setWindowIcon(IconaProgramma());
+    RipristinaPosizioneFinestra();
+    create();
+    // A maximised window's size is the window manager's: its store is made
+    // when it is shown.
+    QBackingStore *store = backingStore();
+    if (!store || isMaximized() || windowState() & Qt::WindowMaximized)
+        return;
+    store->resize(size());
+    store->beginPaint(QRegion(rect()));
+    if (QPaintDevice *d = store->paintDevice()) {
+        QPainter p(d);
+        p.fillRect(rect(), palette().window());
+    }
+    store->endPaint();
+}
+
+void mdiFrmPrincipale::Accedi() {
+    if (std::exchange(m_accessoFatto, true))
+        return;
+    // Every window's title as it changes: this one's on a section switch,
+    // the report window's for each report, a dialog's with its record.
+    qApp->installEventFilter(new AnnunciaTitoli(
+        [this](QObject *finestra) {
+            if (AnnunciaNome)
+                AnnunciaNome(finestra);
+        },
+        this));
     connect(qApp, &QGuiApplication::commitDataRequest, this, &mdiFrmPrincipale::FineSessione);
     MDIForm_Load();
     // Later than the first page and its count, so that neither waits for it.
@@ -99,7 +132,9 @@ void mdiFrmPrincipale::AggiornaStatisticheInDisparte() {
 }
 
 void mdiFrmPrincipale::MDIForm_Load() {
-    setWindowIcon(IconaProgramma());
+    // Made while the sign-in box waited, or now.
+    if (!testAttribute(Qt::WA_SetWindowIcon))
+        setWindowIcon(IconaProgramma());
     ImpostaCaptionMenuContestuali();
     StatoProgramma &s = Stato();
     s.ColoreSfondoForm = QColor(248, 248, 248);

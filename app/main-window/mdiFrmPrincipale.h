@@ -32,7 +32,22 @@ class mdiFrmPrincipale : public QMainWindow, public OspiteSezioni, private Ospit
 public:
     explicit mdiFrmPrincipale(vlt::db::Connection &conn, const RegistroSezioni &sezioni = SezioniProgramma(),
                               QWidget *parent = nullptr);
+    // The frame alone, made while the sign-in box waits for the password:
+    // menus without their texts, no section, nothing of a user's read.
+    // Accedi makes the rest once the user is signed in.
+    struct SoloCornice {};
+    mdiFrmPrincipale(vlt::db::Connection &conn, SoloCornice,
+                     const RegistroSezioni &sezioni = SezioniProgramma(), QWidget *parent = nullptr);
     ~mdiFrmPrincipale() override;
+
+    // Its native window and backing store at the size it will open at, the
+    // store's memory touched: a new store's first paint otherwise pays for
+    // every page of it. Still hidden; neither the user nor his texts.
+    void PreparaSchermo();
+    // After the sign-in: the user's options, the captions and title, the
+    // first section. Once.
+    void Accedi();
+    bool AccessoFatto() const { return m_accessoFatto; }
 
     vlt::db::Connection &connessione() const override { return m_conn; }
     OpzioniUtenteCorrente &OpzioniUtente() override { return m_opzioniUtente; }
@@ -153,5 +168,6 @@ private:
     bool m_uscitaInCorso = false;
     bool m_terminata = false;
     bool m_corniceAdattata = false;
+    bool m_accessoFatto = false;
     QSize m_dimensionePosta; // the size the window was given before it was shown
 };

@@ -21,9 +21,12 @@
 #include "platform/settings/Settings.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -117,6 +120,7 @@ private slots:
     void refusedLoginEndsTheRun();
     void realLoginWindow_data();
     void realLoginWindow();
+    void mainWindowMadeWhileSignInWaits();
     void damagedCasesToldOncePerRun();
 
 private:
@@ -433,6 +437,92 @@ void TstStartupRoad::realLoginWindow() {
         QVERIFY(!DB().isOpen());
         QVERIFY(!finestraPrincipale());
     }
+}
+
+namespace {
+// Paints of a whole section window and resizes of the main window once it
+// is on screen: what a second backing store or a second layout would show.
+struct ConteggioPitture : QObject {
+    int intere = 0, ridimensionamenti = 0;
+    bool eventFilter(QObject *o, QEvent *e) override {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (w && e->type() == QEvent::Paint && qobject_cast<FinestraSezione *>(w) &&
+            static_cast<QPaintEvent *>(e)->rect() == w->rect())
+            ++intere;
+        if (qobject_cast<mdiFrmPrincipale *>(o) && e->type() == QEvent::Resize && w->isVisible())
+            ++ridimensionamenti;
+        return false;
+    }
+};
+
+const void *memoriaFinestra(QWidget *w) {
+    QBackingStore *store = w->backingStore();
+    QPaintDevice *d = store ? store->paintDevice() : nullptr;
+    return d && d->devType() == QInternal::Image ? static_cast<QImage *>(d)->constBits() : nullptr;
+}
+} // namespace
+
+// While the sign-in box waits, the main window's frame is made, hidden,
+// with nothing of a user's: no section, no captions, no options. Signed
+// in, that window opens with the store made then, painted whole once.
+void TstStartupRoad::mainWindowMadeWhileSignInWaits() {
+    TestWorld w;
+    TestHome h(w.path());
+    dialogs::Script s;
+    QVERIFY(CreaDatabaseIniziale(w.file("db")));
+    installazionePrecedente(w, "db", true);
+    Pilota p;
+    MostraFinestraModale = [&p](QDialog &d) { return p(d); };
+    QPointer<mdiFrmPrincipale> cornice;
+    const void *memoriaPrima = nullptr;
+    QStringList primaDellAccesso;
+    ConteggioPitture conteggio;
+    ApriLogin = [&](db::Connection &) {
+        // The box waits for the password: the program's event loop turns.
+        const bool cornicePronta = QTest::qWaitFor(
+            [&] {
+                for (QWidget *x : QApplication::topLevelWidgets())
+                    if (auto *m = qobject_cast<mdiFrmPrincipale *>(x))
+                        cornice = m;
+                return cornice && cornice->windowHandle() && memoriaFinestra(cornice);
+            },
+            5000);
+        if (!cornicePronta) {
+            primaDellAccesso << "no frame made while the box waits";
+            return int(QDialog::Rejected);
+        }
+        if (cornice->isVisible())
+            primaDellAccesso << "shown";
+        if (cornice->AccessoFatto() || Stato().DestinatariProtocollo)
+            primaDellAccesso << "loaded";
+        for (QWidget *x : QApplication::allWidgets())
+            if (auto *f = qobject_cast<FinestraSezione *>(x))
+                primaDellAccesso << f->ChiaveSezione();
+        for (int i = 1; i <= kNumeroSezioni; ++i)
+            if (!cornice->mnu(i)->text().isEmpty())
+                primaDellAccesso << cornice->mnu(i)->text();
+        if (!cornice->windowTitle().isEmpty())
+            primaDellAccesso << cornice->windowTitle();
+        memoriaPrima = memoriaFinestra(cornice);
+        qApp->installEventFilter(&conteggio);
+        Stato().IDUtenteCorrente = 1;
+        Stato().UserIDCorrente = QStringLiteral("admin");
+        return int(QDialog::Accepted);
+    };
+    Main(DB());
+    QVERIFY2(primaDellAccesso.isEmpty(), qPrintable(primaDellAccesso.join(", ")));
+    mdiFrmPrincipale *m = finestraPrincipale();
+    QVERIFY(m);
+    QCOMPARE(m, cornice.data());
+    QVERIFY(QTest::qWaitForWindowExposed(m));
+    QTRY_VERIFY(m->Sezione(kSezioneProtocollo));
+    QTest::qWait(300);
+    qApp->removeEventFilter(&conteggio);
+    QCOMPARE(m->windowTitle(), ComponiTitolo(CaptionSezione(kSezioneProtocollo), {}, "admin"));
+    QCOMPARE(conteggio.intere, 1);
+    QCOMPARE(conteggio.ridimensionamenti, 0);
+    QCOMPARE(memoriaFinestra(m), memoriaPrima);
+    QCOMPARE(s.unexpected(), 0);
 }
 
 // A damaged page of the cases, met by the sign-in window's count and again by
