@@ -23,6 +23,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vlt::db {
 
@@ -472,15 +473,31 @@ int Connection::waitLeft(int ms) const {
     return int(qBound<qint64>(qint64(0), m_waitDeadline.remainingTime(), qint64(qMax(0, ms))));
 }
 
+namespace {
+// A writer's turn on the server gives each statement what is left of its
+// bound to wait for a lock. It is set a little short (a 32nd, at most 50 ms)
+// and set again only once the time since has used that margin: no statement
+// waits past the bound, and the turn's statements, milliseconds apart, do
+// not each pay a round trip to the server for it.
+int shortOfBound(int ms) {
+    return qMax(1, ms - qMin(ms / 32, 50));
+}
+} // namespace
+
 void Connection::applyLockWait() {
     if (!isOpen())
         return;
     const bool local = m_inTransaction && m_dialect == Dialect::PostgreSQL && m_localLockWait >= 0;
     // 0 turns the server's lock wait off: the shortest is 1 ms.
-    const int want = qMax(1, waitLeft(local ? m_writerLockWait : m_busyTimeoutMs));
+    int want = qMax(1, waitLeft(local ? m_writerLockWait : m_busyTimeoutMs));
     const int now = local ? m_localLockWait : m_sessionLockWait;
-    if (want == now)
+    if (local) {
+        if (now <= want || std::exchange(m_lockWaitJustSet, false))
+            return;
+        want = shortOfBound(want);
+    } else if (want == now) {
         return;
+    }
     QSqlQuery q(database());
     if (m_dialect == Dialect::SQLite) {
         if (q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(want)))
@@ -488,9 +505,15 @@ void Connection::applyLockWait() {
         return;
     }
     // Inside a transaction the setting ends with it.
-    if (q.exec(QStringLiteral("SET %1lock_timeout = %2")
-                   .arg(local ? QStringLiteral("LOCAL ") : QString())
-                   .arg(want))) {
+    const QString sql =
+        QStringLiteral("SET %1lock_timeout = %2").arg(local ? QStringLiteral("LOCAL ") : QString()).arg(want);
+    QElapsedTimer clock;
+    clock.start();
+    const bool set = q.exec(sql);
+    // A round trip of its own: what a routine sends includes it.
+    if (m_observer)
+        m_observer(sql, {}, clock.nsecsElapsed());
+    if (set) {
         if (local)
             m_localLockWait = want;
         else
@@ -751,12 +774,16 @@ bool Connection::beginImmediate(int lockWaitMs) {
     m_inTransaction = true;
     m_localLockWait = -1;
     bool ok = lockWaitMs < 0 || exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(qMax(1, lockWaitMs)));
-    if (ok && lockWaitMs >= 0)
+    if (ok && lockWaitMs >= 0) {
         m_localLockWait = m_writerLockWait = qMax(1, lockWaitMs);
+        // The writers' lock waits the whole bound, set just before it.
+        m_lockWaitJustSet = true;
+    }
     // Statements after the lock see what the writer before committed (each
     // statement reads afresh at READ COMMITTED).
     if (ok)
         scalar(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLockKey), {}, &ok);
+    m_lockWaitJustSet = false;
     if (!ok)
         rollback();
     return ok;

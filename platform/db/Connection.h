@@ -233,9 +233,10 @@ private:
     bool m_sessionLost = false;
     int m_busyTimeoutMs = 5000;
     QDeadlineTimer m_waitDeadline{QDeadlineTimer::Forever};
-    int m_sessionLockWait = 5000; // as set on the session
-    int m_localLockWait = -1;     // as set for the open transaction (PostgreSQL), -1: none
-    int m_writerLockWait = 0;     // the transaction's own wait, as its writer asked
+    int m_sessionLockWait = 5000;   // as set on the session
+    int m_localLockWait = -1;       // as set for the open transaction (PostgreSQL), -1: none
+    int m_writerLockWait = 0;       // the transaction's own wait, as its writer asked
+    bool m_lockWaitJustSet = false; // the next statement waits with it as it is
     ServerAddress m_server;
     OpenError m_openError = OpenError::None;
     QString m_lastError;

@@ -98,9 +98,11 @@ private slots:
 };
 
 void TstRegisterSaveTrips::salvaInPocheIstruzioni() {
-    // On a server: a new entry 24 statements (28, 37, 46, then 41 before),
-    // an edit 21 (24, 30 before): the checks before the turn (duplicates,
-    // the filing scheme's template), the turn, the ledger's lock, the
+    // On a server: a new entry 25 statements (24 and some ten unseen
+    // settings of the turn's lock wait; 28, 37, 46, then 41 before), an edit
+    // 22 (21 and the settings; 24, 30 before): the checks before the turn
+    // (duplicates, the filing scheme's template), the turn and its lock wait
+    // given again once the writers' lock is taken, the ledger's lock, the
     // options, the number, the last key and the keys the row names in one
     // read under it, the row with its number, its recipients in one
     // statement, the ledger's line, what the user may see of it in one read,
@@ -111,7 +113,7 @@ void TstRegisterSaveTrips::salvaInPocheIstruzioni() {
     Registro r;
     QVERIFY(r.ok);
     const bool suServer = r.c.dialect() == vlt::db::Dialect::PostgreSQL;
-    const int kMassimoNuovo = suServer ? 24 : 21, kMassimoModifica = suServer ? 21 : 19;
+    const int kMassimoNuovo = suServer ? 25 : 21, kMassimoModifica = suServer ? 22 : 19;
     vlt::dialogs::Script script;
     Finestra f(r.c);
     frmProtocollo &w = f.w;
@@ -126,13 +128,17 @@ void TstRegisterSaveTrips::salvaInPocheIstruzioni() {
         w.VisualizzaProtocolli();
         QApplication::processEvents();
     };
+    qint64 durata = 0; // ms, of the last save
     auto salva = [&] {
         // What typing left to the event loop is not the save's.
         QApplication::processEvents();
         inviate.clear();
         r.c.setStatementObserver(
             [&](const QString &sql, const QVariantList &, qint64) { inviate << sql.simplified(); });
+        QElapsedTimer orologio;
+        orologio.start();
         bar->Update();
+        durata = orologio.elapsed();
         QApplication::processEvents();
         r.c.setStatementObserver({});
         quieto = SoloTransazioniConcluse(quiete, IstantaneaDiProva(r.c), 1);
@@ -161,6 +167,7 @@ void TstRegisterSaveTrips::salvaInPocheIstruzioni() {
             QSKIP("the shared server was never quiet");
     }
     const QStringList diNuovo = inviate;
+    const qint64 durataNuovo = durata;
 
     for (int tentativo = 1;; ++tentativo) {
         rileggi();
@@ -178,6 +185,7 @@ void TstRegisterSaveTrips::salvaInPocheIstruzioni() {
             QSKIP("the shared server was never quiet");
     }
 
+    const qint64 durataModifica = durata;
     const std::pair<const QStringList *, int> casi[] = {{&diNuovo, kMassimoNuovo},
                                                         {&inviate, kMassimoModifica}};
     for (const auto &[l, massimo] : casi)
@@ -191,6 +199,13 @@ void TstRegisterSaveTrips::salvaInPocheIstruzioni() {
     for (const QStringList &l : {diNuovo, inviate})
         for (const QString &sql : l)
             QVERIFY2(!sql.endsWith(QLatin1String(" LIMIT 0")), qPrintable(sql.left(200)));
+    // The turn's bound is given to the server once (again only past a save
+    // of some 50 ms), not before each of its statements: each was a round
+    // trip while the turn was held.
+    for (const auto &[l, durata] : {std::pair{diNuovo, durataNuovo}, std::pair{inviate, durataModifica}}) {
+        const qsizetype attese = l.filter(QLatin1String("lock_timeout")).size();
+        QVERIFY2(attese <= (durata < 100 ? 2 : 4), qPrintable(l.join(QLatin1String("\n"))));
+    }
 }
 
 void TstRegisterSaveTrips::nuovoPrimoSenzaRileggere_data() {
