@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 TestWorld::TestWorld() {
     m_oldConfig = qgetenv("VELTRONA_CONFIG_DIR");
@@ -18,6 +19,9 @@ TestWorld::~TestWorld() {
         qunsetenv("VELTRONA_CONFIG_DIR");
     else
         qputenv("VELTRONA_CONFIG_DIR", m_oldConfig);
+    // A list's background count may still be reading a database of this
+    // world: SQLite crashed in that reader when its file was removed under it.
+    QThreadPool::globalInstance()->waitForDone(30000);
     removeTreeByBytes(m_dir.path());
 }
 
