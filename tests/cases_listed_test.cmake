@@ -1,0 +1,70 @@
+cmake_minimum_required(VERSION 3.25)
+# The cases-listed check itself: passes on PROGRAM's full list of cases
+# (CASES, "|" between cases), fails naming what a list leaves out, a whole
+# function or one row of a function named by rows, and a row the function
+# does not have.
+set(check ${CMAKE_CURRENT_LIST_DIR}/cases_listed.cmake)
+set(failed 0)
+# expect(NAME WANTED_RESULT WANTED_TEXT CASES): WANTED_RESULT 0 or "fail".
+function(expect name wanted text cases)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DPROGRAM=${PROGRAM} "-DCASES=${cases}" -P ${check}
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  # CMake wraps a failure's message: compared as one line.
+  string(REGEX REPLACE "[ \t\n]+" " " said "${out}${err}")
+  if(wanted STREQUAL "fail")
+    set(ok FALSE)
+    if(NOT rc EQUAL 0)
+      string(FIND "${said}" "${text}" at)
+      if(NOT at EQUAL -1)
+        set(ok TRUE)
+      endif()
+    endif()
+  else()
+    set(ok FALSE)
+    if(rc EQUAL 0)
+      set(ok TRUE)
+    endif()
+  endif()
+  if(NOT ok)
+    message(SEND_ERROR "${name}: ended with ${rc}, wanted ${wanted} saying \"${text}\":\n${said}")
+  endif()
+endfunction()
+
+string(REPLACE "|" ";" all "${CASES}")
+expect("the full list" 0 "" "${CASES}")
+
+# Each function and each named row left out in turn.
+set(by_rows)
+foreach(c ${all})
+  set(rest ${all})
+  list(REMOVE_ITEM rest "${c}")
+  string(REGEX REPLACE ":.*" "" f "${c}")
+  set(text "no test runs ${f}")
+  if(c MATCHES ":")
+    list(APPEND by_rows ${f})
+    # Its other rows still named: this one alone is said.
+    foreach(other ${rest})
+      if(other MATCHES "^${f}:")
+        set(text "no test runs the rows ${c}")
+      endif()
+    endforeach()
+  endif()
+  string(REPLACE ";" "|" rest "${rest}")
+  expect("without ${c}" fail "${text}" "${rest}")
+endforeach()
+if(NOT by_rows)
+  message(SEND_ERROR "${PROGRAM}'s list names no row: the rows' check is not tried")
+endif()
+
+# A function named whole needs no rows; a row it does not have is said.
+list(GET by_rows 0 f)
+set(whole)
+foreach(c ${all})
+  if(NOT c MATCHES "^${f}:")
+    list(APPEND whole "${c}")
+  endif()
+endforeach()
+list(APPEND whole ${f})
+string(REPLACE ";" "|" whole "${whole}")
+expect("${f} whole" 0 "" "${whole}")
+expect("a row ${f} has not" fail "rows it does not have: ${f}:no such row" "${CASES}|${f}:no such row")
