@@ -1014,6 +1014,34 @@ bool partiSueTrovatePostgres(vlt::db::Connection &c, const FiltroProtocolli &f, 
     return true;
 }
 
+// A user who sees few entries, on the server: his visible keys (within a
+// date range's, when the filter has one) read first and sorted, then each
+// entry tested on its own, newest first (one row per key, so that the walk
+// cannot turn back into the key index's). The keys go as an array, so that
+// the planner counts on few (it would guess most of the register, and
+// compile the statement for that). Empty when the query could not be made.
+QList<vlt::db::PagedQueryModel::KeyPart> perOgniRigaPostgres(const FiltroProtocolli &f,
+                                                             const UtenteRegistro &u,
+                                                             const ChiaviDateRegistro *letti = nullptr) {
+    SqlCondition q;
+    if (!queryRegistro(Dialect::PostgreSQL, f, u, nullptr, true, false, &q, nullptr, letti))
+        return {};
+    const SqlCondition v =
+        chiaviVisibiliPostgres(u, limitiDelleDate(valoriIntervallo(f.DataProtDa, f.DataProtA), letti));
+    // The key from the sorted visible keys, so that a page read newest
+    // first stops once it is full.
+    QStringList campi{QStringLiteral("vlt_visibili.IDProtocollo")};
+    for (const QString &campo : CampiRegistro().mid(1))
+        campi << QStringLiteral("vlt_riga.") + campo;
+    return {{QStringLiteral("SELECT %1 FROM (SELECT DISTINCT vlt_chiave AS IDProtocollo FROM "
+                            "unnest(ARRAY(%2)) AS vlt_chiave ORDER BY 1 DESC) AS vlt_visibili "
+                            "CROSS JOIN LATERAL (%3 AND (Protocolli.IDProtocollo = "
+                            "vlt_visibili.IDProtocollo) LIMIT 1) AS vlt_riga")
+                 .arg(campi.join(QStringLiteral(", ")), v.sql, q.sql),
+             v.values + q.values,
+             {}}};
+}
+
 // The newest keys of a date range a text search reads first on the server.
 constexpr qint64 kFinestraIntervalloPostgres = 5000;
 
@@ -1050,6 +1078,12 @@ partiIntervalloPostgres(vlt::db::Connection &c, const FiltroProtocolli &f, const
             partiSueTrovatePostgres(c, f, u, limite, &sue, letti))
             return sue;
     }
+    // A user who sees few of the newest entries, within a range too wide to
+    // count his own (one open at an end): his keys of the range tested each,
+    // as over every year, where the windows read every entry of the range
+    // for his page.
+    if (visibilitaRistrettaStimata(c, u, chiaveMassima))
+        return perOgniRigaPostgres(f, u, letti);
     if (!letti || letti->date != valoriIntervallo(f.DataProtDa, f.DataProtA) || letti->basso.isNull() ||
         letti->alto.isNull())
         return {};
@@ -1262,6 +1296,19 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     const bool intervallo = f.DataProtDa.isValid() || f.DataProtA.isValid();
     if (d == Dialect::PostgreSQL && !testo.isEmpty() && intervallo)
         return partiIntervalloPostgres(c, f, u, limiteCandidati, chiaveMassima, letti);
+    if (d == Dialect::SQLite && perRiga && intervallo && !f.IDProtocollo && !testo.isEmpty() &&
+        !u.visibilita.isEmpty()) {
+        // A user who sees few of the newest entries, within a range too wide
+        // to count his own: his keys of the range drive, each tested for the
+        // text, as over every year, where the text's matches were read from
+        // the range's newest for his few. His sectors as values: with a
+        // subquery SQLite reads the range's keys for them.
+        UtenteRegistro v = u;
+        SqlCondition q;
+        if (!settoriComeValori(c, &v) || !queryRegistro(d, f, v, nullptr, true, false, &q, nullptr, letti))
+            return {};
+        return {{q.sql, q.values, {}}};
+    }
     if (d == Dialect::SQLite && !perRiga && intervallo && !f.IDProtocollo &&
         testo.size() >= kMinimoIndiceTesto) {
         // Within a date range too, the matches from the range's newest key,
@@ -1277,30 +1324,7 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaRegistro(vlt::db::Connectio
     if (d == Dialect::PostgreSQL) {
         // A user who sees few entries (counted here, or `perRiga`): the
         // planner would walk every key for a page of his.
-        // His visible keys are read first and sorted, then each entry is
-        // tested on its own, newest first (one row per key, so the walk
-        // cannot turn back into the key index's). The keys go as an array,
-        // so that the planner counts on few (it would guess most of the
-        // register, and compile the statement for that).
-        auto perOgniRiga = [&]() {
-            SqlCondition q;
-            if (!queryRegistro(d, f, u, nullptr, true, false, &q, nullptr))
-                return parti;
-            const SqlCondition v = chiaviVisibiliPostgres(u);
-            // The key from the sorted visible keys, so that a page read
-            // newest first stops once it is full.
-            QStringList campi{QStringLiteral("vlt_visibili.IDProtocollo")};
-            for (const QString &campo : CampiRegistro().mid(1))
-                campi << QStringLiteral("vlt_riga.") + campo;
-            parti.append({QStringLiteral("SELECT %1 FROM (SELECT DISTINCT vlt_chiave AS IDProtocollo FROM "
-                                         "unnest(ARRAY(%2)) AS vlt_chiave ORDER BY 1 DESC) AS vlt_visibili "
-                                         "CROSS JOIN LATERAL (%3 AND (Protocolli.IDProtocollo = "
-                                         "vlt_visibili.IDProtocollo) LIMIT 1) AS vlt_riga")
-                              .arg(campi.join(QStringLiteral(", ")), v.sql, q.sql),
-                          v.values + q.values,
-                          {}});
-            return parti;
-        };
+        auto perOgniRiga = [&]() { return perOgniRigaPostgres(f, u); };
         if (perRiga && !u.visibilita.isEmpty())
             return perOgniRiga();
         if (testo.size() < kMinimoIndiceTesto)
@@ -1442,7 +1466,8 @@ QList<vlt::db::PagedQueryModel::KeyPart> PartiRicercaUtente(vlt::db::Connection 
     // Told before the parts are made, so that a user who sees few entries
     // costs no probe of the windows he does not read.
     return PartiRicercaRegistro(c, f, u, chiaveMassima,
-                                suOgniAnno(f) && VisibilitaRistretta(c, u, chiaveMassima),
+                                (suOgniAnno(f) || (testo && intervallo && !f.IDProtocollo)) &&
+                                    VisibilitaRistretta(c, u, chiaveMassima),
                                 kLimiteCandidatiTesto, letti);
 }
 

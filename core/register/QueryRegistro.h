@@ -109,7 +109,10 @@ bool QueryRegistroDellaChiave(vlt::db::Dialect d, const FiltroProtocolli &f, con
 constexpr int kLimiteCandidatiTesto = 1000;
 // On SQLite a text the index holds within a protocol-date range (not
 // `perRiga`) is one part that reads its matches from the range's newest key
-// (`letti`: the range's key bounds as the refresh read them).
+// (`letti`: the range's key bounds as the refresh read them); `perRiga`, one
+// part driven by the user's visible keys within the range. On PostgreSQL a
+// user who sees few of the newest entries gets, within a range, the same
+// part as over every year, his keys bounded by the range's.
 QList<vlt::db::PagedQueryModel::KeyPart>
 PartiRicercaRegistro(vlt::db::Connection &c, const FiltroProtocolli &f, const UtenteRegistro &u,
                      qint64 chiaveMassima, bool perRiga = false, int limiteCandidati = kLimiteCandidatiTesto,
@@ -138,7 +141,8 @@ CondizioneSQL SettoriComeValori(vlt::db::Connection &c, const CondizioneSQL &vis
 
 // The parts of a search as the register window reads it: those of
 // PartiRicercaRegistro, `perRiga` for a user who sees few entries
-// (VisibilitaRistretta, counted only for a text over every year). Without a
+// (VisibilitaRistretta, counted only for a text over every year or within a
+// date range he sees more than kPocheVisibili entries of). Without a
 // text, one part driven by the user's visible keys when fewer than
 // kPocheVisibili lie within the protocol-date range (counted on their
 // indexes, bounded); none otherwise. A few pages: with more, the walk of the

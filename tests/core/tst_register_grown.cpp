@@ -16,6 +16,8 @@ class TstRegisterGrown : public QObject {
     std::unique_ptr<RegistriPagina> m_pagine;
     // The few-entries user's register and the same grown, shared by the rows.
     std::unique_ptr<Registro> m_pochiPiccolo, m_pochiCresciuto;
+    // The range shapes' register and the same with more entries of others.
+    std::unique_ptr<Registro> m_intervalliPiccolo, m_intervalliCresciuto;
     Registro *registroDelleRighe(const std::function<void(Registro &)> &prepara,
                                  const QByteArray &insieme = {}) {
         return m_righe.per(prepara, insieme);
@@ -28,6 +30,8 @@ private slots:
         m_pagine.reset();
         m_pochiPiccolo.reset();
         m_pochiCresciuto.reset();
+        m_intervalliPiccolo.reset();
+        m_intervalliCresciuto.reset();
     }
     void chiaviDateLette_data();
     void chiaviDateLette();
@@ -56,6 +60,8 @@ private slots:
     void fewUsersPageByHisKeys();
     void wordRareAmongHisEntries_data();
     void wordRareAmongHisEntries();
+    void rangeShapesDontGrow_data();
+    void rangeShapesDontGrow();
 };
 
 namespace {
@@ -122,9 +128,10 @@ void registroDiVerifiche(Registro &r) {
 }
 
 // The parts as the window makes them, then the first page and a row more,
-// as the list reads them; its keys and the engine's steps.
+// as the list reads them; its keys and the engine's steps (on the server,
+// with `pagine`, the pages it reads).
 Chiavi primaPagina(Registro &r, const FiltroProtocolli &f, const UtenteRegistro &u, qint64 chiaveMassima,
-                   qint64 *passi) {
+                   qint64 *passi, bool pagine = false) {
     vlt::db::SqlCondition q;
     // A date range's key bounds, read once for a refresh.
     const ChiaviDateRegistro letti = LeggiChiaviDate(r.c, f);
@@ -137,13 +144,15 @@ Chiavi primaPagina(Registro &r, const FiltroProtocolli &f, const UtenteRegistro 
     m.setRowSelect(RigheRegistro());
     m.setSort(-1, Qt::DescendingOrder);
     Chiavi out;
-    *passi = passiDi(r.c, [&] {
+    const auto leggi = [&] {
         const auto parti = PartiRicercaUtente(r.c, f, u, chiaveMassima, &letti);
         if (!parti.isEmpty())
             m.setKeyParts(parti);
         for (int i = 0; i < std::min(51, m.rowCount()); ++i)
             out << m.data(m.index(i, 0)).toInt();
-    });
+    };
+    *passi =
+        pagine && r.c.dialect() == vlt::db::Dialect::PostgreSQL ? pagineDi(r.c, leggi) : passiDi(r.c, leggi);
     return out;
 }
 
@@ -1188,4 +1197,103 @@ void TstRegisterGrown::wordRareAmongHisEntries() {
         return;
     }
     QVERIFY2(costoParti * 2 <= costoPiano, qPrintable(detto));
+}
+
+void TstRegisterGrown::rangeShapesDontGrow_data() {
+    QTest::addColumn<int>("utente");
+    QTest::addColumn<QDate>("da");
+    QTest::addColumn<QDate>("a");
+    const struct {
+        const char *nome;
+        int id;
+    } utenti[] = {{"administrator", 1}, {"one sector", 2}, {"own entries", 3}, {"few entries", 4}};
+    const struct {
+        const char *nome;
+        QDate da, a;
+    } forme[] = {{"every year", {}, {}},
+                 {"from a date", QDate(2025, 7, 1), {}},
+                 {"up to a date", {}, QDate(2026, 12, 31)},
+                 {"between two dates", QDate(2025, 7, 1), QDate(2026, 12, 31)}};
+    for (const auto &u : utenti)
+        for (const auto &f : forme)
+            QTest::addRow("%s, %s", u.nome, f.nome) << u.id << f.da << f.a;
+}
+
+// A common word over a range open at either end, both or neither: the first
+// page holds the plain query's newest rows and costs the same once the range
+// holds 60,000 more entries of others under its newest (pages the server
+// reads, SQLite's steps). The few-entries user sees more entries of the
+// range than are counted as few, yet few of the newest: his keys are tested
+// each, as over every year, not the range read in windows for them.
+void TstRegisterGrown::rangeShapesDontGrow() {
+    QFETCH(int, utente);
+    QFETCH(QDate, da);
+    QFETCH(QDate, a);
+    // 20,000 entries in September 2025, sector 4 ("pochi"'s) one in 50,
+    // 10,000 in 2026, sector 4 one in 2,000; sector 1 16 %, sector 2
+    // ("luisa"'s, own entries only) 16 %, half of them hers; the word in one
+    // subject in five. "pochi" notified of two entries. Grown: 60,000
+    // entries of others between them, in October 2025, with the word as often.
+    auto prepara = [](Registro &r, bool cresciuto) {
+        const QString oggetto =
+            QStringLiteral("CASE WHEN i % 5 = 0 THEN 'Richiesta n. ' ELSE 'Altro n. ' END || i");
+        auto aggiungi = [&](int da, int a, const char *data, int quota) {
+            return aggiungiVoci(r, da, a, QStringLiteral("'%1'").arg(QLatin1String(data)),
+                                QStringLiteral("CASE WHEN i % %1 = 0 THEN 4 WHEN (i * 37) % 100 < 16 THEN 1 "
+                                               "WHEN (i * 37) % 100 < 32 THEN 2 ELSE 5 + i % 6 END")
+                                    .arg(quota),
+                                "2 + i % 2", oggetto);
+        };
+        return r.ok &&
+               r.c.exec("INSERT INTO Settori (IDSettore, Settore, GestitoDaTuttiGliUtenti) VALUES "
+                        "(4, 'Archivio', 0), (5, 'S5', 0), (6, 'S6', 0), (7, 'S7', 0), (8, 'S8', 0), "
+                        "(9, 'S9', 0), (10, 'S10', 0)") &&
+               r.c.exec("INSERT INTO Utenti (IDUtente, UserID) VALUES (4, 'pochi')") &&
+               r.c.exec("INSERT INTO DettaglioSettoriUtenti (IDSettore, IDUtente) VALUES (4, 4)") &&
+               r.c.exec("UPDATE Utenti SET VisualizzaSoloPropri = 1 WHERE IDUtente = 3") &&
+               aggiungi(100001, 120000, "2025-09-01 10:00:00", 50) &&
+               (!cresciuto || aggiungiVoci(r, 120001, 180000, QStringLiteral("'2025-10-01 10:00:00'"),
+                                           "5 + i % 6", "2", oggetto)) &&
+               aggiungi(200001, 210000, "2026-06-01 10:00:00", 2000) &&
+               r.c.exec("INSERT INTO DettaglioProtocolliUtenti (IDProtocollo, IDUtente) VALUES (105001, 4), "
+                        "(205001, 4)") &&
+               // As the server's autovacuum leaves it, in both registers alike:
+               // else an index read fetches from the table whichever pages
+               // it has not reached yet.
+               r.c.exec(r.c.dialect() == vlt::db::Dialect::PostgreSQL ? "VACUUM ANALYZE" : "ANALYZE");
+    };
+    if (!m_intervalliPiccolo) {
+        m_righe.reset(); // an earlier function's, so that the worlds nest
+        m_pagine.reset();
+        m_pochiPiccolo.reset();
+        m_pochiCresciuto.reset();
+        m_intervalliPiccolo = std::make_unique<Registro>();
+        m_intervalliCresciuto = std::make_unique<Registro>();
+        QVERIFY(prepara(*m_intervalliPiccolo, false) && prepara(*m_intervalliCresciuto, true));
+    }
+    Registro &piccolo = *m_intervalliPiccolo, &cresciuto = *m_intervalliCresciuto;
+    FiltroProtocolli f;
+    f.Testo = QStringLiteral("richiesta");
+    f.DataProtDa = da;
+    f.DataProtA = a;
+    // The user as the window reads him (on the server his sectors as values).
+    auto lui = [&](Registro &r) {
+        UtenteRegistro u = r.utente(utente);
+        u.soloPropri = utente == 3;
+        return LeggiSettoriVisibili(r.c, &u) ? u : UtenteRegistro{CondizioneNessunaRiga()};
+    };
+    const bool server = piccolo.c.dialect() == vlt::db::Dialect::PostgreSQL;
+    auto prima = [&](Registro &r, qint64 *costo) { return primaPagina(r, f, lui(r), 210000, costo, true); };
+    qint64 costoPrima = 0, costoDopo = 0;
+    const Chiavi pagina = prima(piccolo, &costoPrima);
+    QCOMPARE(pagina.size(), 51);
+    QCOMPARE(pagina, piuRecenti(piccolo, f, lui(piccolo)));
+    QCOMPARE(prima(cresciuto, &costoDopo), pagina);
+    QCOMPARE(pagina, piuRecenti(cresciuto, f, lui(cresciuto)));
+    // On the server a window's own plan may change with the statistics (its
+    // 5,000 keys walked instead of a sector's index read): some 200 pages,
+    // where the 60,000 entries read for a page cost over 1,000.
+    const qint64 margine = server ? 200 : 50;
+    QVERIFY2(costoDopo <= costoPrima + costoPrima / 10 + margine,
+             qPrintable(QStringLiteral("%1, then %2").arg(costoPrima).arg(costoDopo)));
 }

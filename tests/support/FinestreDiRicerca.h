@@ -167,10 +167,13 @@ inline void ProvaFinestreDiRicerca(std::shared_ptr<FinestreDiRicerca> &finestre)
     if (u.soloPropri && !da.isValid() && testo.size() >= kMinimoIndiceTesto &&
         testo != QLatin1String("istanza"))
         QCOMPARE(parti.size(), 1);
-    // On the server a range's text of few matches is read through them.
+    // On the server a range's text of few matches is read through them; of
+    // more, the range's keys in windows (none here, without them), but for
+    // a user who sees few of the newest entries (own entries, here): his
+    // keys of the range tested, one part.
     if (r.c.dialect() == vlt::db::Dialect::PostgreSQL && da.isValid() && testo.size() >= kMinimoIndiceTesto)
         if (limite == 0 || limite == kLimiteCandidatiTesto)
-            QCOMPARE(parti.size(), limite == 0 ? 0 : 1);
+            QCOMPARE(parti.size(), limite == 0 && !u.soloPropri ? 0 : 1);
     // SQLite: over every year one part; matches never few (no limit) are
     // read from the newest, each place the text may be on its own (the
     // own-entries user's only for the common word).
