@@ -367,15 +367,8 @@ def fill(name, text):
             e = f.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             subprocess.run(["xdotool", "mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2), "click", "1"])
             time.sleep(0.2)
-            # xdotool now and then loses a letter it has no key for (an
-            # accented one): typed over again until the box holds the text.
-            for _ in range(5):
-                subprocess.run(["xdotool", "key", "ctrl+a"])
-                subprocess.run(["xdotool", "type", "--delay", "15", text])
-                time.sleep(0.1)
-                t = f.queryText()
-                if t.getText(0, t.characterCount) == text:
-                    break
+            subprocess.run(["xdotool", "key", "ctrl+a"])
+            subprocess.run(["xdotool", "type", "--delay", "15", text])
             print("typed into \"%s\"" % name)
             return
     print("FAIL: no text box named \"%s\"" % name)
